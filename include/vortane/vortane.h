@@ -1,0 +1,184 @@
+/*
+ * VORTANE.dll: machine-vision cameras as imaging-library digitizers.
+ *
+ * The public interface of the library: the exported functions, their calling
+ * convention, the status codes, the hook types and the callback type, and the
+ * control, inquire and value codes an application passes. Compiles as C89/C99
+ * and as C++.
+ *
+ * Every function returns a signed 32-bit status: 0 or positive is success.
+ * Negative values are either one of the VT_STATUS_* codes below or a
+ * transport-layer status passed on unchanged.
+ */
+#ifndef VORTANE_VORTANE_H
+#define VORTANE_VORTANE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define VT_CALL __stdcall
+#else
+#define VT_CALL
+#endif
+
+#if defined(VORTANE_BUILDING_LIBRARY) && defined(__GNUC__) && !defined(_WIN32)
+#define VT_EXPORT __attribute__((visibility("default")))
+#else
+#define VT_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes of the library's own making. */
+#define VT_STATUS_OK 0
+#define VT_STATUS_WRONG_STATE (-10000)      /* digitizer not allocated, in use, or no camera slot */
+#define VT_STATUS_SLOT_NOT_OPEN (-10001)    /* camera slot not open, or no camera on the interface */
+#define VT_STATUS_BUSY (-10002)             /* a continuous grab or acquisition thread still runs */
+#define VT_STATUS_NOT_INITIALISED (-10003)  /* no context, no camera manager, or manager not opened */
+#define VT_STATUS_ALLOCATION_FAILED (-10004)
+#define VT_STATUS_TIMEOUT (-8)
+#define VT_STATUS_INVALID_ARGUMENT (-7)
+#define VT_STATUS_UNSUPPORTED (-6)
+
+/* Values the application passes and receives. */
+#define VT_ON (-9997)
+#define VT_OFF (-9999)
+#define VT_DEFAULT 0x10000000
+#define VT_MIRROR_ON 4
+
+/* Hook types; VT_HOOK_REMOVE or-ed in asks for removal. */
+#define VT_HOOK_GRAB_START 4
+#define VT_HOOK_GRAB_END 3
+#define VT_HOOK_FRAME_START 13
+#define VT_HOOK_FRAME_END 5
+#define VT_HOOK_REMOVE 0x4000000
+
+/* Wait type of IMdigGrabWait. */
+#define VT_GRAB_END 3
+
+/* Image kinds, as inquire type VT_INQ_IMAGE_KIND reports them. */
+#define VT_IMAGE_MONO8 2000001
+#define VT_IMAGE_MONO16 2000002
+#define VT_IMAGE_RGB24 2000003
+#define VT_IMAGE_BAYER8 2000004
+
+/* Control and inquire types. Most types are both; the comments name the
+ * exceptions. */
+#define VT_CTL_GRAB_MODE 4016
+#define VT_CTL_TRIGGER_SOURCE 4053
+#define VT_CTL_TRIGGER_MODE 4054
+#define VT_CTL_GRAB_TIMEOUT 4127
+#define VT_CTL_MIRROR_X 4230
+#define VT_CTL_MIRROR_Y 4231
+#define VT_CTL_SHARPEN 5108
+#define VT_CTL_BALANCE_AUTO 5112
+#define VT_CTL_SETTING_300 5124
+#define VT_CTL_TRIGGER_CONDITION 5354
+#define VT_CTL_SETTING_30C 6610
+#define VT_CTL_HALT 6643 /* control only */
+#define VT_CTL_MIN_FRAME_DELAY 1000001
+#define VT_CTL_IGNORE_FRAME_DELAY 1000002
+#define VT_CTL_SETTING_110 1000003
+#define VT_CTL_SETTING_114 1000004
+#define VT_INQ_FLAG_11C 1000005    /* inquire only */
+#define VT_INQ_SETTING_128 1000006 /* inquire only */
+#define VT_CTL_TEST_IMAGE 1000007
+#define VT_CTL_SETTING_210 1000008
+#define VT_CTL_EXPOSURE_MODE 1000009
+#define VT_CTL_STROBE_SOURCE 1000010
+#define VT_CTL_STROBE_POLARITY 1000011
+#define VT_CTL_SETTING_260 1000012
+#define VT_CTL_SETTING_264 1000013
+#define VT_CTL_RED_BALANCE 1000014
+#define VT_CTL_BLUE_BALANCE 1000015
+#define VT_CTL_SETTING_304 1000016
+#define VT_CTL_USER_SET_SELECTOR 1000017
+#define VT_CTL_DEFAULT_USER_SET 1000018
+#define VT_CTL_SETTING_000 1000019
+#define VT_INQ_TEXT_004 1000020   /* inquire only: text, at most 100 bytes */
+#define VT_INQ_MODEL_NAME 1000021 /* inquire only: text, at most 100 bytes */
+#define VT_INQ_TEXT_0C4 1000022   /* inquire only: text, at most 100 bytes */
+#define VT_INQ_TEXT_084 1000023   /* inquire only: text, at most 100 bytes */
+#define VT_INQ_TEXT_0A4 1000024   /* inquire only: text, at most 100 bytes */
+#define VT_CTL_LEVEL_COMMAND 1000025     /* control only */
+#define VT_CTL_USER_SET_COMMAND_404 1000026 /* control only */
+#define VT_CTL_USER_SET_COMMAND_408 1000027 /* control only */
+#define VT_CTL_SETTING_338 1000028
+#define VT_CTL_SETTING_410 1000040
+#define VT_CTL_LINE_SELECTOR 1000041
+#define VT_CTL_LINE_DIRECTION 1000042
+#define VT_INQ_READING_420 1000043 /* inquire only */
+#define VT_INQ_READING_424 1000044 /* inquire only */
+#define VT_CTL_USER_OUTPUT_428 1000045
+#define VT_CTL_USER_OUTPUT_42C 1000046
+#define VT_CTL_SETTING_430 1000047
+#define VT_CTL_SETTING_434 1000048
+#define VT_CTL_TRIGGER_PACING 1000049
+#define VT_CTL_TRIGGER_RATE 1000050
+#define VT_CTL_COLOR_INTERPOLATION 1000051
+#define VT_CTL_INVERT 1000052
+#define VT_INQ_IMAGE_KIND 1018 /* inquire only */
+#define VT_INQ_WIDTH 1536      /* inquire only */
+#define VT_INQ_HEIGHT 1537     /* inquire only */
+
+/* Value codes of enumerated settings. */
+#define VT_VALUE_TRIGGER_LINE1 17
+#define VT_VALUE_TRIGGER_SOFTWARE 20
+#define VT_VALUE_TRIGGER_TRANSFER_END 21
+#define VT_VALUE_RISING_EDGE 12
+#define VT_VALUE_FALLING_EDGE 13
+#define VT_VALUE_LEVEL_LOW 14
+#define VT_VALUE_LEVEL_HIGH 15
+#define VT_VALUE_STROBE_SOFTWARE 20
+#define VT_VALUE_LINE2 24
+#define VT_VALUE_LINE3 25
+#define VT_VALUE_INPUT 2
+#define VT_VALUE_OUTPUT 3
+#define VT_VALUE_EXPOSURE_TIMED 2000005
+#define VT_VALUE_EXPOSURE_WIDTH 2000006
+#define VT_VALUE_STROBE_OUT 2000007
+#define VT_VALUE_USER_SET1 2000008
+#define VT_VALUE_BALANCE_ONCE 2000009
+#define VT_VALUE_BALANCE_CONTINUOUS 2000010
+#define VT_VALUE_SETTING_128_0 2000011
+#define VT_VALUE_SETTING_128_1 2000012
+#define VT_VALUE_SETTING_128_2 2000013
+#define VT_VALUE_SETTING_128_3 2000014
+#define VT_VALUE_OUTPUT_428_0 2000015
+#define VT_VALUE_OUTPUT_428_1 2000016
+#define VT_VALUE_OUTPUT_42C_0 2000017
+#define VT_VALUE_OUTPUT_42C_1 2000018
+#define VT_VALUE_INTERPOLATION_3X3 2000019
+#define VT_VALUE_INTERPOLATION_4X4 2000020
+#define VT_VALUE_INTERPOLATION_5X5 2000021
+
+/* Hook callback. Runs on the digitizer's hook dispatch thread, one callback
+ * at a time per digitizer, with no library lock held; it may call any
+ * function of this header. The result is ignored. */
+typedef int32_t(VT_CALL* VtHookFunction)(int32_t hookType, int32_t digitizerId, void* userData);
+
+VT_EXPORT int32_t VT_CALL IMappAllocDefault(int32_t initFlag, int32_t* applicationId, int32_t* systemId,
+                                            int32_t* displayId, int32_t* digitizerId, int32_t* imageId);
+VT_EXPORT void VT_CALL IMappFreeDefault(int32_t applicationId, int32_t systemId, int32_t displayId,
+                                        int32_t digitizerId, int32_t imageId);
+VT_EXPORT int32_t VT_CALL IMdigAlloc(int32_t systemId, int32_t digitizerNumber, int32_t unused1, int32_t unused2,
+                                     int32_t* digitizerId);
+VT_EXPORT void VT_CALL IMdigFree(int32_t digitizerId);
+VT_EXPORT int32_t VT_CALL IMdigGrab(int32_t digitizerId, int32_t bufferId);
+VT_EXPORT int32_t VT_CALL IMdigGrabWait(int32_t digitizerId, int32_t waitType);
+VT_EXPORT int32_t VT_CALL IMdigGrabContinuous(int32_t digitizerId, int32_t bufferId);
+VT_EXPORT int32_t VT_CALL IMdigHalt(int32_t digitizerId);
+VT_EXPORT int32_t VT_CALL IMdigControl(int32_t digitizerId, int32_t controlType, double value);
+VT_EXPORT int32_t VT_CALL IMdigInquire(int32_t digitizerId, int32_t inquireType, void* result);
+VT_EXPORT int32_t VT_CALL IMdigHookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback,
+                                            void* userData);
+/* Forwarded unchanged to the imaging library's own MdigGetHookInfo. */
+VT_EXPORT int32_t VT_CALL MdigGetHookInfo(int32_t eventId, int64_t infoType, void* userVariable);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VORTANE_VORTANE_H */

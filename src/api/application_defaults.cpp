@@ -1,0 +1,70 @@
+// IMappAllocDefault and IMappFreeDefault: the imaging library's application,
+// system and display, and digitizer 0 with an image buffer on the display.
+#include "api/app_context.h"
+#include "api/digitizer_setup.h"
+#include "api/status.h"
+#include "platform/abi/imaging_abi.h"
+
+namespace vortane {
+
+int32_t AppContext::allocDefault(int32_t initFlag, int32_t* applicationId, int32_t* systemId, int32_t* displayId,
+                                 int32_t* digitizerId, int32_t* imageId) noexcept {
+  int32_t result = ensureCameraManager();
+  if (result != 0) return result;
+
+  if (applicationId != nullptr) *applicationId = 0;
+  if (systemId != nullptr) *systemId = 0;
+  if (displayId != nullptr) *displayId = 0;
+  if (applicationId != nullptr) ImgAllocApplication(initFlag, applicationId);
+  if (systemId != nullptr && applicationId != nullptr && *applicationId != 0) {
+    ImgAllocSystem("M_DEFAULT", imaging_abi::kDefault, initFlag, systemId);
+  }
+  if (displayId != nullptr && systemId != nullptr && *systemId != 0) {
+    ImgAllocDisplay(*systemId, imaging_abi::kDefault, "M_DEFAULT", imaging_abi::kDefault, displayId);
+  }
+  // The exported call refuses a digitizer without all other out-arguments.
+  if (digitizerId == nullptr) return status::kOk;
+
+  CameraManager& manager = *cameraManager;
+  uint32_t cameraCount = 0;
+  result = manager.countCameras(cameraCount);
+  if (result < 0 || cameraCount == 0) return result;
+
+  DigitizerCamera camera;
+  result = openDigitizerCamera(manager, 0, camera);
+  if (result < 0) return result;
+
+  // The image buffer, then the two hook buffers.
+  int32_t buffers[3] = {0, 0, 0};
+  if (!allocateImageBuffers(camera, *systemId, buffers, 3)) {
+    manager.closeCamera(camera.cameraIndex);
+    return status::kAllocationFailed;
+  }
+  ImgSelectDisplay(*displayId, buffers[0]);
+  result = fillDigitizerSlot(digitizers[0], *this, 0, camera, buffers + 1);
+  if (result < 0) {
+    manager.closeCamera(camera.cameraIndex);
+    freeImageBuffers(buffers, 3);
+    return result;
+  }
+  *digitizerId = 0;
+  *imageId = buffers[0];
+  return camera.triggerSourceStatus;
+}
+
+void AppContext::freeDefault(int32_t applicationId, int32_t systemId, int32_t displayId, int32_t digitizerId,
+                             int32_t imageId) noexcept {
+  // A continuous grab into the image buffer stops before the buffer goes.
+  if (imageId != 0) {
+    for (DigitizerSlot& slot : digitizers) {
+      if (slot.inUse && slot.grabDestination == imageId) haltGrab(slot);
+    }
+    ImgFreeBuffer(imageId);
+  }
+  freeDigitizer(digitizerId);
+  if (displayId != 0) ImgFreeDisplay(displayId);
+  if (systemId != 0) ImgFreeSystem(systemId);
+  if (applicationId != 0) ImgFreeApplication(applicationId);
+}
+
+}  // namespace vortane

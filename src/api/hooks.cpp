@@ -1,0 +1,85 @@
+// IMdigHookFunction and each digitizer's hook dispatch thread.
+#include "api/hooks.h"
+
+#include "api/app_context.h"
+#include "api/digitizer_setup.h"
+#include "api/status.h"
+
+namespace vortane {
+
+int32_t AppContext::hookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback,
+                                 void* userData) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  if (check != status::kOk) return check;
+  DigitizerSlot& slot = digitizers[digitizerId];
+  platform::ScopedLock guard(slot.hookLock);
+  if ((hookType & VT_HOOK_REMOVE) != 0) {
+    const int pair = hookPairOf(hookType & ~VT_HOOK_REMOVE);
+    if (pair < 0 || slot.hookFunctions[pair] != callback || slot.hookUserData[pair] != userData) {
+      return status::kInvalidArgument;
+    }
+    slot.hookFunctions[pair] = nullptr;
+    slot.hookUserData[pair] = nullptr;
+    return status::kOk;
+  }
+  const int pair = hookPairOf(hookType);
+  if (pair < 0) return status::kInvalidArgument;
+  slot.hookTypes[pair] = hookType;
+  slot.hookFunctions[pair] = callback;
+  slot.hookUserData[pair] = userData;
+  return status::kOk;
+}
+
+// Hook dispatch thread, one per allocated digitizer (H): waits for the
+// quit event and the four hook events, lowest index first, and runs the
+// pair's callback with hookIdleEvent reset around it. The pair is copied
+// under hookLock after the event is taken up, so a callback removed in the
+// meantime is not called. Ends with exit code 0 on quit, or after releasing
+// its own digitizer when a callback freed it.
+uint32_t hookDispatchThread(void* argument) {
+  DigitizerSlot& slot = *static_cast<DigitizerSlot*>(argument);
+  const platform::Event* events[kHookEventCount];
+  for (int i = 0; i < kHookEventCount; ++i) events[i] = &slot.hookEvents[i];
+  for (;;) {
+    const int index = platform::waitForAny(events, kHookEventCount, platform::kInfinite);
+    if (index == kHookQuitEvent) return 0;
+    if (index < 1) continue;
+    const int pair = index - 1;
+    slot.hookIdleEvent.reset();
+    slot.hookEvents[index].reset();
+    int32_t type = 0;
+    VtHookFunction function = nullptr;
+    void* userData = nullptr;
+    {
+      platform::ScopedLock guard(slot.hookLock);
+      type = slot.hookTypes[pair];
+      function = slot.hookFunctions[pair];
+      userData = slot.hookUserData[pair];
+    }
+    if (function != nullptr && type != 0) function(type, slot.digitizerNumber, userData);
+    slot.hookIdleEvent.set();
+    if (slot.releaseAfterCallback.load()) {
+      slot.context->releaseFromHookThread(slot);
+      return 0;  // the slot, and perhaps the context, are gone
+    }
+  }
+}
+
+void AppContext::releaseFromHookThread(DigitizerSlot& slot) noexcept {
+  // The callback has returned and hookIdleEvent is set, so a grab that waits
+  // for it ends now; the halt joins it. The hook thread is this thread: its
+  // handle is closed with the slot.
+  joinGrab(slot);
+  const int32_t cameraIndex = slot.cameraIndex;
+  const int32_t buffers[2] = {slot.hookBuffers[0], slot.hookBuffers[1]};
+  clearDigitizerSlot(slot);
+  cameraManager->closeCamera(cameraIndex);
+  freeImageBuffers(buffers, 2);
+  if (destroyAfterCallback.load()) {
+    delete this;
+    return;
+  }
+  shutdownManagerIfUnused();
+}
+
+}  // namespace vortane

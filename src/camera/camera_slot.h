@@ -1,0 +1,60 @@
+// One open camera: its transport handles, its acquisition thread and the
+// frame-handoff fields that the thread and the grabbers share.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/kernel.h"
+
+namespace vortane {
+
+// Threads that share a slot: A the application (exports, and restarting
+// setters), G a continuous-grab thread fetching, Q the slot's acquisition
+// thread. A free slot is a default-constructed one; closeCamera resets the
+// slot to that.
+struct CameraSlot {
+  // Written by A at open and close, while Q does not run; read by all.
+  bool inUse = false;
+  char deviceId[256] = {};
+  uint32_t deviceHandle = 0;
+  uint32_t featureHandle = 0;  // feature calls from A, G and Q share it
+  char pixelFormatName[32] = {};
+  int32_t frameSize = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  // Acquisition thread control, used by A only (start, stop, restart).
+  platform::Thread threadHandle;
+  platform::Event stopEvent;
+  uint32_t framesToAcquire = 0;
+  // Written by Q (259 first, 0 last), polled by A.
+  std::atomic<int32_t> threadState{0};
+
+  // Guards frameWanted, frameReady, requestTime, minFrameDelayMs,
+  // ignoreFrameDelay, the contents of frameBuffer, and the set and reset of
+  // frameEvent outside waitFrame. A leaf lock: nothing else is taken and no
+  // transport call or wait is made while it is held.
+  platform::CriticalSection lock;
+  platform::Event frameEvent;
+  std::unique_ptr<uint8_t[]> frameBuffer;  // frameSize bytes, allocated at open
+  bool frameWanted = false;
+  bool frameReady = false;
+  platform::WallTime requestTime{};
+  int32_t minFrameDelayMs = 0;
+  bool ignoreFrameDelay = false;
+
+  // Set by the requester, cleared by the fetcher and by cancel; read by the
+  // fetch and the restarting setters on other threads.
+  std::atomic<bool> grabPending{false};
+  // Set by A (control), read by the fetcher (A or G).
+  std::atomic<uint32_t> grabTimeoutMs{0};
+  // Used only by the one fetcher of the camera at a time.
+  uint32_t maxFrameAgeMs = 0;
+  bool autoRearm = false;
+};
+
+inline constexpr int kCameraSlotCount = 64;
+
+}  // namespace vortane

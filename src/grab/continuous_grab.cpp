@@ -1,0 +1,135 @@
+// IMdigGrabContinuous, the continuous-grab thread, and IMdigHalt.
+#include <algorithm>
+
+#include "api/app_context.h"
+#include "api/hooks.h"
+#include "api/status.h"
+#include "grab/frame_pipeline.h"
+#include "platform/abi/imaging_abi.h"
+
+namespace vortane {
+namespace {
+
+constexpr uint32_t kAnyAge = 0xFFFFFFFFu;
+
+bool pacingWanted(const DigitizerSlot& slot, const FramePipeline& pipeline) {
+  return pipeline.softwareTrigger && slot.softwareTriggerPacing.load(std::memory_order_relaxed) &&
+         slot.softwareTriggerRate.load(std::memory_order_relaxed) > 0;
+}
+
+// Frame end: while no callback runs, the frame goes to the other hook buffer
+// and the frame-end hook is announced; frames that end during a callback are
+// not announced.
+void announceFrameEnd(DigitizerSlot& slot, int32_t destination) {
+  if (!slot.hookIdleEvent.isSet()) return;
+  slot.hookBufferIndex ^= 1;
+  platform::ScopedLock guard(slot.hookLock);
+  ImgCopyBuffer(destination, slot.hookBuffers[slot.hookBufferIndex]);
+  signalHookLocked(slot, kHookPairFrameEnd);
+}
+
+// Continuous-grab thread (G), one per grabbing digitizer: repeats trigger,
+// fetch, post-processing and put into grabDestination until grabStopEvent is
+// set or a fetch fails with anything but a time-out, signalling the hook
+// events on the way; then waits for a running callback and signals the
+// grab end. Exit code 0.
+uint32_t continuousGrabThread(void* argument) {
+  DigitizerSlot& slot = *static_cast<DigitizerSlot*>(argument);
+  CameraManager& manager = *slot.owner->cameraManager;
+  const FramePipeline pipeline = readFramePipeline(slot);
+  const int32_t destination = slot.grabDestination;
+  uint32_t pacingInterval = 0;
+  uint32_t pacingStart = 0;
+
+  signalHook(slot, kHookPairGrabStart);
+  if (pipeline.rearm) manager.rearmFrameRequest(pipeline.cameraIndex, kAnyAge);
+
+  while (!slot.grabStopEvent.isSet()) {
+    if (pipeline.softwareTrigger) {
+      if (pacingWanted(slot, pipeline)) {
+        pacingInterval = 1000u / static_cast<uint32_t>(slot.softwareTriggerRate.load(std::memory_order_relaxed));
+        pacingStart = platform::tickCount();
+      }
+      (void)manager.executeSoftwareTrigger(pipeline.cameraIndex);
+    }
+    if (slot.hookIdleEvent.isSet()) signalHook(slot, kHookPairFrameStart);
+
+    const int32_t fetched = fetchPipelineFrame(manager, pipeline);
+    if (fetched < 0 && fetched != status::kTimeout) break;
+    // A pass whose fetch timed out has no new frame: nothing is processed,
+    // put again or announced.
+    if (fetched >= 0) {
+      processPipelineFrame(pipeline, slot.sharpenStrength.load(std::memory_order_relaxed),
+                           slot.invertMode.load(std::memory_order_relaxed));
+      putPipelineFrame(pipeline, destination);
+      announceFrameEnd(slot, destination);
+    }
+
+    if (pacingWanted(slot, pipeline)) {
+      const auto remaining = static_cast<int32_t>(pacingInterval + pacingStart - platform::tickCount());
+      // Never more than one interval, whatever the settings or the tick count
+      // did since the trigger.
+      if (remaining > 1) platform::sleepMs(std::min(static_cast<uint32_t>(remaining), pacingInterval));
+    }
+  }
+
+  (void)slot.hookIdleEvent.wait(platform::kInfinite);
+  signalHook(slot, kHookPairGrabEnd);
+  return 0;
+}
+
+}  // namespace
+
+bool AppContext::isGrabStopped(DigitizerSlot& slot) noexcept {
+  platform::ScopedLock guard(slot.grabLock);
+  if (!slot.grabThread.valid()) return true;
+  uint32_t code = 0;
+  if (!slot.grabThread.exitCode(code) || code == platform::kStillActive) return false;
+  slot.grabThread.close();
+  return true;
+}
+
+int32_t AppContext::grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  if (check != status::kOk) return check;
+  DigitizerSlot& slot = digitizers[digitizerId];
+  platform::ScopedLock guard(slot.grabLock);
+  if (!isGrabStopped(slot)) return status::kBusy;
+  slot.grabDestination = bufferId;
+  slot.owner = this;
+  slot.grabStopEvent.reset();
+  if (!platform::Thread::start(slot.grabThread, continuousGrabThread, &slot)) return status::kAllocationFailed;
+  return status::kOk;
+}
+
+int32_t AppContext::halt(int32_t digitizerId) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  if (check != status::kOk) return check;
+  return haltGrab(digitizers[digitizerId]);
+}
+
+int32_t AppContext::haltGrab(DigitizerSlot& slot) noexcept {
+  if (slot.hookThread.isCurrent()) {
+    // The grab's end waits for this callback; it ends once the callback has
+    // returned, and the next halt, start or free closes its handle.
+    slot.grabStopEvent.set();
+    return status::kOk;
+  }
+  joinGrab(slot);
+  return status::kOk;
+}
+
+void AppContext::joinGrab(DigitizerSlot& slot) noexcept {
+  platform::Thread thread;
+  {
+    platform::ScopedLock guard(slot.grabLock);
+    thread = std::move(slot.grabThread);
+  }
+  if (!thread.valid()) return;
+  slot.grabStopEvent.set();
+  while (!thread.hasEnded()) platform::sleepMs(1);
+  thread.close();
+  (void)cameraManager->cancelFrameRequest(slot.cameraIndex);
+}
+
+}  // namespace vortane

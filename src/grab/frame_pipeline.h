@@ -1,0 +1,40 @@
+// The path of one frame, shared by the single and the continuous grab:
+// fetch, mirror, sharpen, negative, put.
+#pragma once
+
+#include <cstdint>
+
+#include "api/digitizer_slot.h"
+#include "camera/camera_manager.h"
+
+namespace vortane {
+
+// The digitizer fields a grab reads once, at its start.
+struct FramePipeline {
+  int32_t cameraIndex = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t frameSize = 0;
+  int32_t imageKind = 0;
+  uint8_t* outputFrame = nullptr;
+  uint8_t* workFrame = nullptr;
+  bool rearm = false;       // grabMode 2: each fetch re-arms the next request
+  int32_t mirrorCode = -1;  // -1: mirroring off
+  bool softwareTrigger = false;
+};
+
+FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept;
+
+// Fetches the next frame into workFrame (mirroring on) or outputFrame. 0, or
+// the fetch's negative status (-8 on time-out).
+int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline) noexcept;
+
+// Mirror, sharpen (strength clamped to 0..100; 0 is off) and negative, in
+// that order, leaving the finished frame in outputFrame.
+void processPipelineFrame(const FramePipeline& pipeline, int32_t sharpenStrength, int32_t invertMode) noexcept;
+
+// Writes outputFrame into an imaging-library buffer with the put for the
+// image kind. Its result is not examined.
+void putPipelineFrame(const FramePipeline& pipeline, int32_t bufferId) noexcept;
+
+}  // namespace vortane

@@ -1,0 +1,55 @@
+// IMdigGrab and IMdigGrabWait.
+#include "api/app_context.h"
+#include "api/status.h"
+#include "grab/frame_pipeline.h"
+
+namespace vortane {
+
+int32_t AppContext::grab(int32_t digitizerId, int32_t bufferId) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  if (check != status::kOk) return check;
+  DigitizerSlot& slot = digitizers[digitizerId];
+  // The continuous grab owns the frame memory and the camera's one fetch.
+  if (!isGrabStopped(slot)) return status::kBusy;
+  CameraManager& manager = *cameraManager;
+
+  const FramePipeline pipeline = readFramePipeline(slot);
+  const int32_t sharpenStrength = slot.sharpenStrength.load(std::memory_order_relaxed);
+  const int32_t invertMode = slot.invertMode.load(std::memory_order_relaxed);
+  if (pipeline.softwareTrigger) {
+    const int32_t triggered = manager.executeSoftwareTrigger(pipeline.cameraIndex);
+    if (triggered < 0) return triggered;
+  }
+  const int32_t fetched = fetchPipelineFrame(manager, pipeline);
+  if (fetched < 0) return fetched;
+  processPipelineFrame(pipeline, sharpenStrength, invertMode);
+  putPipelineFrame(pipeline, bufferId);
+  return fetched;
+}
+
+int32_t AppContext::grabWait(int32_t digitizerId, int32_t waitType) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  if (check != status::kOk) return check;
+  if (waitType != VT_GRAB_END) return status::kInvalidArgument;
+  CameraManager& manager = *cameraManager;
+  const int32_t cameraIndex = digitizers[digitizerId].cameraIndex;
+
+  int32_t timeoutMs = 0;
+  (void)manager.getGrabTimeout(cameraIndex, timeoutMs);  // a bad slot shows in the next call
+  const uint32_t start = platform::tickCount();
+  int32_t ready = 0;
+  int32_t result = manager.isFrameReady(cameraIndex, ready);
+  if (result < 0) return result;
+  for (;;) {
+    if (ready == 1) return result;
+    // Modulo 2^32, compared signed: a time-out of 2^31 or more counts as
+    // negative and ends the wait at once.
+    const auto elapsed = static_cast<int32_t>(platform::tickCount() - start);
+    if (elapsed > timeoutMs) return status::kTimeout;
+    platform::sleepMs(1);
+    result = manager.isFrameReady(cameraIndex, ready);
+    if (result < 0) return result;
+  }
+}
+
+}  // namespace vortane

@@ -1,0 +1,303 @@
+// POSIX implementation of the kernel layer, for the native builds. Each event
+// is a mutex, a condition variable and a flag, so that the handoffs between
+// threads have the same happens-before edges as Win32 events and thread ends.
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+#include "platform/kernel_common.h"
+
+namespace vortane::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One waitForAny call: events it waits on wake it through this.
+struct AnyWaiter {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool woken = false;  // guarded by mutex
+};
+
+// A waitForAny registration on one event, linked into the event's list.
+struct WaiterLink {
+  AnyWaiter* waiter = nullptr;
+  WaiterLink* next = nullptr;
+  WaiterLink* previous = nullptr;
+};
+
+Clock::time_point deadlineAfter(uint32_t milliseconds) {
+  return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+}  // namespace
+
+struct EventState {
+  std::mutex mutex;  // guards signalled and waiters
+  std::condition_variable changed;
+  bool signalled = false;
+  WaiterLink* waiters = nullptr;
+};
+
+struct ThreadState {
+  ThreadEntry entry = nullptr;
+  void* argument = nullptr;
+  uint32_t exitCode = kStillActive;  // written by the thread before `ended`
+  std::atomic<bool> ended{false};    // release by the thread, acquire by observers
+  std::atomic<int> references{2};    // the handle and the running thread
+};
+
+struct LockState {
+  std::recursive_mutex mutex;
+};
+
+namespace {
+
+thread_local ThreadState* tCurrentThread = nullptr;
+
+void releaseThreadState(ThreadState* state) {
+  if (state->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete state;
+}
+
+void* threadTrampoline(void* raw) {
+  auto* state = static_cast<ThreadState*>(raw);
+  tCurrentThread = state;
+  const uint32_t code = state->entry(state->argument);
+  state->exitCode = code;
+  state->ended.store(true, std::memory_order_release);
+  releaseThreadState(state);
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- Event ----
+
+Event::~Event() { close(); }
+
+Event::Event(Event&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
+
+Event& Event::operator=(Event&& other) noexcept {
+  if (this != &other) {
+    close();
+    state_ = other.state_;
+    other.state_ = nullptr;
+  }
+  return *this;
+}
+
+bool Event::create(Event& out, bool signalled) noexcept {
+  out.close();
+  if (consumeInjectedFailure(ResourceKind::Event)) return false;
+  auto* state = new (std::nothrow) EventState;
+  if (state == nullptr) return false;
+  state->signalled = signalled;
+  out.state_ = state;
+  return true;
+}
+
+void Event::set() const noexcept {
+  if (state_ == nullptr) return;
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  state_->signalled = true;
+  state_->changed.notify_all();
+  for (WaiterLink* link = state_->waiters; link != nullptr; link = link->next) {
+    std::lock_guard<std::mutex> waiterGuard(link->waiter->mutex);
+    link->waiter->woken = true;
+    link->waiter->wake.notify_one();
+  }
+}
+
+void Event::reset() const noexcept {
+  if (state_ == nullptr) return;
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  state_->signalled = false;
+}
+
+bool Event::isSet() const noexcept {
+  if (state_ == nullptr) return false;
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  return state_->signalled;
+}
+
+bool Event::wait(uint32_t milliseconds) const noexcept {
+  if (state_ == nullptr) return false;
+  std::unique_lock<std::mutex> guard(state_->mutex);
+  if (milliseconds == kInfinite) {
+    state_->changed.wait(guard, [this] { return state_->signalled; });
+    return true;
+  }
+  return state_->changed.wait_until(guard, deadlineAfter(milliseconds), [this] { return state_->signalled; });
+}
+
+void Event::close() noexcept {
+  delete state_;
+  state_ = nullptr;
+}
+
+int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noexcept {
+  constexpr int kMaxEvents = 64;
+  if (count <= 0 || count > kMaxEvents) return kWaitTimedOut;
+  AnyWaiter waiter;
+  WaiterLink links[kMaxEvents];
+  for (int i = 0; i < count; ++i) {
+    EventState* state = events[i] != nullptr ? events[i]->state() : nullptr;
+    if (state == nullptr) continue;
+    std::lock_guard<std::mutex> guard(state->mutex);
+    links[i].waiter = &waiter;
+    links[i].next = state->waiters;
+    if (state->waiters != nullptr) state->waiters->previous = &links[i];
+    state->waiters = &links[i];
+  }
+  const Clock::time_point deadline = deadlineAfter(milliseconds);
+  int answer = kWaitTimedOut;
+  for (;;) {
+    for (int i = 0; i < count && answer == kWaitTimedOut; ++i) {
+      if (events[i] != nullptr && events[i]->isSet()) answer = i;
+    }
+    if (answer != kWaitTimedOut) break;
+    std::unique_lock<std::mutex> guard(waiter.mutex);
+    if (!waiter.woken) {
+      if (milliseconds == kInfinite) {
+        waiter.wake.wait(guard, [&] { return waiter.woken; });
+      } else if (!waiter.wake.wait_until(guard, deadline, [&] { return waiter.woken; })) {
+        break;
+      }
+    }
+    waiter.woken = false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (links[i].waiter == nullptr) continue;
+    EventState* state = events[i]->state();
+    std::lock_guard<std::mutex> guard(state->mutex);
+    if (links[i].previous != nullptr) {
+      links[i].previous->next = links[i].next;
+    } else {
+      state->waiters = links[i].next;
+    }
+    if (links[i].next != nullptr) links[i].next->previous = links[i].previous;
+  }
+  return answer;
+}
+
+// ---- Thread ----
+
+Thread::~Thread() { close(); }
+
+Thread::Thread(Thread&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    close();
+    state_ = other.state_;
+    other.state_ = nullptr;
+  }
+  return *this;
+}
+
+bool Thread::start(Thread& out, ThreadEntry entry, void* argument) noexcept {
+  out.close();
+  if (consumeInjectedFailure(ResourceKind::Thread)) return false;
+  auto* state = new (std::nothrow) ThreadState;
+  if (state == nullptr) return false;
+  state->entry = entry;
+  state->argument = argument;
+  out.state_ = state;  // before the thread can run, so that isCurrent is never torn
+  pthread_t handle;
+  if (pthread_create(&handle, nullptr, threadTrampoline, state) != 0) {
+    out.state_ = nullptr;
+    delete state;
+    return false;
+  }
+  pthread_detach(handle);
+  return true;
+}
+
+bool Thread::exitCode(uint32_t& code) const noexcept {
+  if (state_ == nullptr) return false;
+  code = state_->ended.load(std::memory_order_acquire) ? state_->exitCode : kStillActive;
+  return true;
+}
+
+bool Thread::hasEnded() const noexcept {
+  return state_ != nullptr && state_->ended.load(std::memory_order_acquire);
+}
+
+bool Thread::isCurrent() const noexcept { return state_ != nullptr && tCurrentThread == state_; }
+
+void Thread::close() noexcept {
+  if (state_ == nullptr) return;
+  releaseThreadState(state_);
+  state_ = nullptr;
+}
+
+// ---- CriticalSection ----
+
+CriticalSection::~CriticalSection() { close(); }
+
+CriticalSection::CriticalSection(CriticalSection&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
+
+CriticalSection& CriticalSection::operator=(CriticalSection&& other) noexcept {
+  if (this != &other) {
+    close();
+    state_ = other.state_;
+    other.state_ = nullptr;
+  }
+  return *this;
+}
+
+bool CriticalSection::create(CriticalSection& out) noexcept {
+  out.close();
+  if (consumeInjectedFailure(ResourceKind::CriticalSection)) return false;
+  out.state_ = new (std::nothrow) LockState;
+  return out.state_ != nullptr;
+}
+
+void CriticalSection::enter() noexcept {
+  if (state_ != nullptr) state_->mutex.lock();
+}
+
+void CriticalSection::leave() noexcept {
+  if (state_ != nullptr) state_->mutex.unlock();
+}
+
+void CriticalSection::close() noexcept {
+  delete state_;
+  state_ = nullptr;
+}
+
+// ---- Time ----
+
+void sleepMs(uint32_t milliseconds) noexcept {
+  if (milliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  timespec request{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&request, &request) != 0) {
+  }
+}
+
+uint32_t tickCount() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+WallTime systemWallClock() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  WallTime time;
+  time.seconds = static_cast<int32_t>(now.tv_sec);
+  time.milliseconds = static_cast<uint16_t>(now.tv_nsec / 1000000L);
+  return time;
+}
+
+}  // namespace vortane::platform
