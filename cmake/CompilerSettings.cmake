@@ -19,3 +19,8 @@ elseif(VORTANE_SANITIZER STREQUAL "thread")
 elseif(NOT VORTANE_SANITIZER STREQUAL "")
   message(FATAL_ERROR "Unknown VORTANE_SANITIZER '${VORTANE_SANITIZER}'")
 endif()
+
+if(VORTANE_BUILD_FUZZ)
+  # Coverage for the fuzzer in every library; the fuzz target adds the driver.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

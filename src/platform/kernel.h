@@ -136,9 +136,10 @@ struct WallTime {
 // the system clock.
 using WallClockSource = WallTime (*)();
 void setWallClockSourceForTesting(WallClockSource source) noexcept;
-// Makes the next `count` creations of a kind of resource fail, as they do
-// when the system runs out of handles or memory.
+// After `skip` more successful creations of a kind of resource, makes the
+// next `count` fail, as they do when the system runs out of handles or
+// memory. A count of 0 disarms.
 enum class ResourceKind { Event, Thread, CriticalSection };
-void failNextCreationsForTesting(ResourceKind kind, int count) noexcept;
+void failNextCreationsForTesting(ResourceKind kind, int count, int skip = 0) noexcept;
 
 }  // namespace vortane::platform

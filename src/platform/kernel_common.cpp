@@ -7,23 +7,43 @@ namespace vortane::platform {
 namespace {
 
 std::atomic<WallClockSource> gWallClockSource{nullptr};
-std::atomic<int> gInjectedFailures[3] = {0, 0, 0};
+// Per resource kind: creations still to let through, then creations to fail.
+// Test threads arm them; any thread consumes them.
+struct InjectedFailures {
+  std::atomic<int> skip{0};
+  std::atomic<int> fail{0};
+};
+InjectedFailures gInjectedFailures[3];
 
 }  // namespace
 
 void setWallClockSourceForTesting(WallClockSource source) noexcept { gWallClockSource.store(source); }
 
-void failNextCreationsForTesting(ResourceKind kind, int count) noexcept {
-  gInjectedFailures[static_cast<int>(kind)].store(count);
+void failNextCreationsForTesting(ResourceKind kind, int count, int skip) noexcept {
+  InjectedFailures& failures = gInjectedFailures[static_cast<int>(kind)];
+  failures.fail.store(0);
+  failures.skip.store(skip);
+  failures.fail.store(count);
 }
 
-bool consumeInjectedFailure(ResourceKind kind) noexcept {
-  std::atomic<int>& counter = gInjectedFailures[static_cast<int>(kind)];
+namespace {
+
+// Counts `counter` down by one if it is above 0; whether it was.
+bool takeOne(std::atomic<int>& counter) noexcept {
   int left = counter.load();
   while (left > 0) {
     if (counter.compare_exchange_weak(left, left - 1)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool consumeInjectedFailure(ResourceKind kind) noexcept {
+  InjectedFailures& failures = gInjectedFailures[static_cast<int>(kind)];
+  if (failures.fail.load() == 0) return false;
+  if (takeOne(failures.skip)) return false;
+  return takeOne(failures.fail);
 }
 
 WallTime wallClock() noexcept {

@@ -1,0 +1,271 @@
+// IMdigGrabContinuous, its hooks and pacing, and IMdigHalt.
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "support/frames.h"
+#include "support/stand_ins.h"
+
+namespace vortane::testing {
+namespace {
+
+constexpr uint32_t kBoundMs = 5000;  // a deadlock fails the test instead of hanging it
+constexpr int32_t kWidth = 32;
+constexpr int32_t kHeight = 24;
+
+// Counts callbacks by type; a frame-end callback can be made slow or made to
+// act on its digitizer.
+struct HookLog {
+  std::mutex mutex;
+  std::vector<int32_t> types;
+  std::vector<int32_t> ids;
+  std::atomic<int> frameEnds{0};
+  std::atomic<uint32_t> frameEndDelayMs{0};
+  std::atomic<int> action{0};  // what the next frame-end callback does to its digitizer
+  std::atomic<int32_t> actionResult{1};
+  platform::Event frameEnded;
+  platform::Event grabEnded;
+  platform::Event acted;
+  HookLog() {
+    EXPECT_TRUE(platform::Event::create(frameEnded));
+    EXPECT_TRUE(platform::Event::create(grabEnded));
+    EXPECT_TRUE(platform::Event::create(acted));
+  }
+  std::vector<int32_t> seen() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return types;
+  }
+};
+
+enum Action { kNone, kHalt, kControlHalt, kFree, kFreeDefaults };
+
+int32_t VT_CALL logHook(int32_t type, int32_t id, void* user) {
+  auto* log = static_cast<HookLog*>(user);
+  {
+    std::lock_guard<std::mutex> guard(log->mutex);
+    log->types.push_back(type);
+    log->ids.push_back(id);
+  }
+  if (type == VT_HOOK_FRAME_END) {
+    log->frameEnds++;
+    if (const uint32_t delay = log->frameEndDelayMs.load()) platform::sleepMs(delay);
+    switch (log->action.exchange(kNone)) {
+      case kHalt: log->actionResult = IMdigHalt(id); log->acted.set(); break;
+      case kControlHalt: log->actionResult = IMdigControl(id, VT_CTL_HALT, 0); log->acted.set(); break;
+      case kFree: IMdigFree(id); log->actionResult = 0; log->acted.set(); break;
+      case kFreeDefaults: IMappFreeDefault(0, 0, 0, id, 0); log->actionResult = 0; log->acted.set(); break;
+      default: break;
+    }
+    log->frameEnded.set();
+  }
+  if (type == VT_HOOK_GRAB_END) log->grabEnded.set();
+  return 0;
+}
+
+class ContinuousGrab : public StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    useCameras({"Mono8", "Mono8"}, kWidth, kHeight, 500.0);
+    ASSERT_EQ(IMdigAlloc(system_, 1, 0, 0, &id_), 0);
+    buffer_ = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
+  }
+  void TearDown() override {
+    destroyContext();
+    ImgFreeBuffer(buffer_);
+    StandInTest::TearDown();
+  }
+  void hookAll(HookLog& log) {
+    for (int32_t type : {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START, VT_HOOK_FRAME_END}) {
+      ASSERT_EQ(IMdigHookFunction(id_, type, logHook, &log), 0);
+    }
+  }
+  void waitFrameEnds(HookLog& log, int count) {
+    for (int i = 0; i < 5000 && log.frameEnds.load() < count; ++i) platform::sleepMs(1);
+    ASSERT_GE(log.frameEnds.load(), count);
+  }
+  std::vector<uint64_t> triggerTimesUs() {
+    std::vector<uint64_t> times;
+    TsimCall call{};
+    for (uint32_t i = 0; i < TsimLogCount(); ++i) {
+      if (TsimLogEntry(i, &call) == 0 && std::string(call.function) == "RegSetData" && call.featureId == 0x164) {
+        times.push_back(call.timeUs);
+      }
+    }
+    return times;
+  }
+  int32_t id_ = -1;
+  int32_t buffer_ = 0;
+};
+
+TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
+  HookLog log;
+  hookAll(log);
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  EXPECT_EQ(IMdigGrabContinuous(id_, buffer_), VT_STATUS_BUSY);
+  EXPECT_EQ(IMdigGrab(id_, buffer_), VT_STATUS_BUSY);
+  waitFrameEnds(log, 5);
+  ASSERT_EQ(IMdigHalt(id_), 0);
+  ASSERT_TRUE(log.grabEnded.wait(kBoundMs));
+  EXPECT_EQ(IMdigHalt(id_), 0);
+
+  const auto types = log.seen();
+  ASSERT_GE(types.size(), 3u);
+  EXPECT_EQ(types.front(), VT_HOOK_GRAB_START);
+  EXPECT_EQ(types.back(), VT_HOOK_GRAB_END);
+  EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 1);
+  EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 1);
+  EXPECT_GE(std::count(types.begin(), types.end(), VT_HOOK_FRAME_START), 5);
+  for (int32_t id : log.ids) EXPECT_EQ(id, id_);
+
+  // The last frame end copied the destination into a hook buffer.
+  const DigitizerSlot& slot = digitizer(id_);
+  EXPECT_EQ(readBuffer(slot.hookBuffers[slot.hookBufferIndex]), readBuffer(buffer_));
+}
+
+TEST_F(ContinuousGrab, FrameHooksAreDroppedWhileASlowCallbackRuns) {
+  HookLog log;
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, logHook, &log), 0);
+  log.frameEndDelayMs = 40;  // 20 frames at 500 per second
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  waitFrameEnds(log, 3);
+  ASSERT_EQ(IMdigHalt(id_), 0);
+  IsimBufferInfo info{};
+  IsimGetBufferInfo(buffer_, &info);
+  EXPECT_GT(info.writeCount, 3u * static_cast<uint32_t>(log.frameEnds.load()));
+}
+
+TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
+  HookLog log;
+  hookAll(log);
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  waitFrameEnds(log, 1);
+  ASSERT_EQ(IMdigHalt(id_), 0);
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  waitFrameEnds(log, 3);
+  ASSERT_EQ(IMdigHalt(id_), 0);
+  const auto types = log.seen();
+  EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 2);
+  EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 2);
+
+  // A fetch that fails for good ends the thread, with its grab end; the
+  // next start needs no halt.
+  log.grabEnded.reset();
+  CameraManager& manager = *context().cameraManager;
+  CameraSlot& camera = manager.slots[digitizer(id_).cameraIndex];
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  const int32_t savedSize = camera.frameSize;
+  camera.frameSize = 0;  // every fetch now refuses the digitizer's frame length
+  ASSERT_TRUE(log.grabEnded.wait(kBoundMs));
+  camera.frameSize = savedSize;
+  EXPECT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  ASSERT_EQ(IMdigHalt(id_), 0);
+}
+
+TEST_F(ContinuousGrab, ATimedOutFetchDoesNotEndTheGrabOrRepeatAFrame) {
+  HookLog log;
+  hookAll(log);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 20), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_INVERT, VT_ON), 0);
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  waitFrameEnds(log, 2);
+  TsimStopFrames(1);
+  platform::sleepMs(30);
+  const int endsWhileStopped = log.frameEnds.load();
+  IsimBufferInfo before{};
+  IsimGetBufferInfo(buffer_, &before);
+  platform::sleepMs(100);  // several timed-out passes
+  IsimBufferInfo after{};
+  IsimGetBufferInfo(buffer_, &after);
+  EXPECT_EQ(after.writeCount, before.writeCount);
+  EXPECT_EQ(log.frameEnds.load(), endsWhileStopped);
+  TsimResumeFrames(1);
+  waitFrameEnds(log, endsWhileStopped + 2);
+  ASSERT_EQ(IMdigHalt(id_), 0);
+}
+
+TEST_F(ContinuousGrab, PacesSoftwareTriggersAtTheSetRate) {
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_SOFTWARE), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_PACING, VT_ON), 0);
+  struct {
+    int32_t rate;
+    int triggers;
+    uint64_t minimumUs;  // between consecutive triggers
+  } const cases[] = {{3, 2, 331000}, {40, 4, 23000}, {0, 4, 0}, {1001, 4, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_RATE, c.rate), 0);
+    TsimLogClear();
+    ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+    for (int i = 0; i < 5000 && triggerTimesUs().size() < static_cast<size_t>(c.triggers); ++i) platform::sleepMs(1);
+    ASSERT_EQ(IMdigHalt(id_), 0);
+    const auto times = triggerTimesUs();
+    ASSERT_GE(times.size(), static_cast<size_t>(c.triggers)) << c.rate;
+    for (size_t i = 1; i < times.size(); ++i) {
+      EXPECT_GE(times[i] - times[i - 1], c.minimumUs) << "rate " << c.rate << " trigger " << i;
+    }
+  }
+}
+
+TEST_F(ContinuousGrab, PacingWithALineTriggerNeitherTriggersNorSleeps) {
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_PACING, VT_ON), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_RATE, 2), 0);
+  HookLog log;
+  hookAll(log);
+  TsimLogClear();
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  for (int i = 0; i < 3; ++i) {
+    TsimFireLine(1);
+    ASSERT_TRUE(log.frameEnded.wait(kBoundMs));
+    log.frameEnded.reset();
+  }
+  ASSERT_EQ(IMdigHalt(id_), 0);
+  EXPECT_TRUE(triggerTimesUs().empty());
+}
+
+TEST_F(ContinuousGrab, FreeDuringAGrabHaltsItFirst) {
+  HookLog log;
+  hookAll(log);
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  waitFrameEnds(log, 2);
+  IMdigFree(id_);
+  EXPECT_FALSE(digitizer(id_).inUse);
+  ASSERT_EQ(IMdigAlloc(system_, 1, 0, 0, &id_), 0);
+}
+
+// A frame-end callback acts on its own digitizer while the grab runs: no
+// deadlock, the grab end still runs once (when the digitizer survives), and
+// nothing touches a released slot.
+TEST_F(ContinuousGrab, ACallbackMayHaltOrFreeItsOwnGrabbingDigitizer) {
+  for (int action : {kHalt, kControlHalt, kFree, kFreeDefaults}) {
+    if (gAppContext.load() == nullptr || !digitizer(id_).inUse) {
+      destroyContext();
+      ASSERT_EQ(IMdigAlloc(system_, 1, 0, 0, &id_), 0);
+    }
+    HookLog log;
+    hookAll(log);
+    ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+    waitFrameEnds(log, 1);
+    log.action = action;
+    ASSERT_TRUE(log.acted.wait(kBoundMs)) << action;
+    EXPECT_EQ(log.actionResult.load(), 0) << action;
+    if (action == kHalt || action == kControlHalt) {
+      ASSERT_TRUE(log.grabEnded.wait(kBoundMs)) << action;
+      EXPECT_EQ(IMdigHalt(id_), 0);
+      const auto types = log.seen();
+      EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 1);
+    } else {
+      // The hook thread releases the digitizer, and with it the transport
+      // layer, once the callback has returned.
+      for (int i = 0; i < 5000 && TsimLiveHandles(-1) != 0; ++i) platform::sleepMs(1);
+      EXPECT_EQ(TsimLiveHandles(-1), 0) << action;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vortane::testing

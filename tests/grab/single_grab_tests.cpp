@@ -1,0 +1,169 @@
+// IMdigGrab and IMdigGrabWait against the stand-in camera's real streaming.
+#include <atomic>
+#include <thread>
+
+#include "support/frames.h"
+#include "support/stand_ins.h"
+
+namespace vortane::testing {
+namespace {
+
+constexpr int32_t kWidth = 24;
+constexpr int32_t kHeight = 16;
+
+class SingleGrab : public StandInTest {
+ protected:
+  void allocate(const KindCase& kind, double fps = 1000.0) {
+    useCameras({kind.pixelFormat}, kWidth, kHeight, fps);
+    ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);
+    buffer_ = allocateGrabBuffer(system_, kind.imageKind, kWidth, kHeight);
+    ASSERT_NE(buffer_, 0);
+  }
+  void TearDown() override {
+    destroyContext();
+    ImgFreeBuffer(buffer_);
+    StandInTest::TearDown();
+  }
+  int countSoftwareTriggers() {
+    int count = 0;
+    TsimCall call{};
+    for (uint32_t i = 0; i < TsimLogCount(); ++i) {
+      if (TsimLogEntry(i, &call) == 0 && std::string(call.function) == "RegSetData" && call.featureId == 0x164) {
+        ++count;
+      }
+    }
+    return count;
+  }
+  int32_t id_ = -1;
+  int32_t buffer_ = 0;
+};
+
+// Every kind, every combination of mirroring, sharpening and the negative:
+// the buffer holds exactly one camera frame processed in that order.
+TEST_F(SingleGrab, EveryKindArrivesByteExactWithEveryProcessing) {
+  for (const KindCase& kind : kKindCases) {
+    allocate(kind);
+    for (int32_t mirror : {-1, 0, 1, 3}) {
+      for (int32_t strength : {0, 60}) {
+        for (bool invert : {false, true}) {
+          const bool mirrorX = mirror == 1 || mirror == 3;
+          const bool mirrorY = mirror == 0 || mirror == 3;
+          ASSERT_EQ(IMdigControl(id_, VT_CTL_MIRROR_X, mirrorX ? VT_MIRROR_ON : VT_DEFAULT), 0);
+          ASSERT_EQ(IMdigControl(id_, VT_CTL_MIRROR_Y, mirrorY ? VT_MIRROR_ON : VT_DEFAULT), 0);
+          ASSERT_EQ(IMdigControl(id_, VT_CTL_SHARPEN, strength), 0);
+          ASSERT_EQ(IMdigControl(id_, VT_CTL_INVERT, invert ? VT_ON : VT_OFF), 0);
+          ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+          Processing processing;
+          // Bayer frames are never mirrored or sharpened.
+          const bool bayer = kind.imageKind == VT_IMAGE_BAYER8;
+          processing.mirrorCode = bayer ? -1 : mirror;
+          processing.strength = bayer ? 0 : strength;
+          processing.invert = invert;
+          const auto actual = readBuffer(buffer_);
+          EXPECT_GE(matchingFrameNumber(actual, kind, kWidth, kHeight, processing,
+                                        static_cast<uint32_t>(framesProduced(0))),
+                    0)
+              << kind.pixelFormat << " mirror " << mirror << " strength " << strength << " invert " << invert;
+        }
+      }
+    }
+    destroyContext();
+    ImgFreeBuffer(buffer_);
+    buffer_ = 0;
+  }
+}
+
+TEST_F(SingleGrab, SharpenStrengthIsClampedAndOnlyMinus9997Inverts) {
+  const KindCase& kind = kKindCases[0];
+  allocate(kind);
+  struct {
+    int32_t stored, applied;
+    double invertValue;
+    bool inverted;
+  } const cases[] = {{250, 100, 1, false}, {-5, 0, -9999, false}, {100, 100, VT_ON, true}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_SHARPEN, c.stored), 0);
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_INVERT, c.invertValue), 0);
+    ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+    Processing processing;
+    processing.strength = c.applied;
+    processing.invert = c.inverted;
+    EXPECT_GE(matchingFrameNumber(readBuffer(buffer_), kind, kWidth, kHeight, processing,
+                                  static_cast<uint32_t>(framesProduced(0))),
+              0)
+        << c.stored;
+  }
+}
+
+TEST_F(SingleGrab, FiresTheSoftwareTriggerOnlyWhenTriggerModeIsOnWithSourceSoftware) {
+  allocate(kKindCases[0]);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_SOFTWARE), 0);
+  TsimLogClear();
+  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  EXPECT_EQ(countSoftwareTriggers(), 0);  // trigger mode off: the camera free-runs
+
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  TsimLogClear();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  EXPECT_EQ(countSoftwareTriggers(), 3);
+
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 60), 0);
+  TsimLogClear();
+  EXPECT_EQ(IMdigGrab(id_, buffer_), VT_STATUS_TIMEOUT);  // waits for a line pulse that never comes
+  EXPECT_EQ(countSoftwareTriggers(), 0);
+}
+
+TEST_F(SingleGrab, HardwareTriggeredFramesArriveWithLinePulses) {
+  allocate(kKindCases[0]);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);
+  std::atomic<bool> done{false};
+  std::thread pulses([&] {
+    while (!done) {
+      TsimFireLine(0);
+      platform::sleepMs(2);
+    }
+  });
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(IMdigGrab(id_, buffer_), 0);
+  done = true;
+  pulses.join();
+}
+
+TEST_F(SingleGrab, GrabWaitFollowsTheRequestTheLastGrabLeft) {
+  allocate(kKindCases[0]);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 50), 0);
+  EXPECT_EQ(IMdigGrabWait(id_, 1), VT_STATUS_INVALID_ARGUMENT);
+
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, 1), 0);
+  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  TsimStopFrames(0);
+  EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), 0);  // nothing re-armed: the grabbed frame is still ready
+
+  TsimResumeFrames(0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, 2), 0);
+  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), 0);  // the re-armed request is delivered
+  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  TsimStopFrames(0);
+  EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), VT_STATUS_TIMEOUT);
+}
+
+TEST_F(SingleGrab, NoFrameWithinTheGrabTimeOutIsMinus8AndLeavesTheBuffer) {
+  allocate(kKindCases[0]);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 40), 0);
+  TsimStopFrames(0);
+  IsimBufferInfo before{};
+  IsimGetBufferInfo(buffer_, &before);
+  EXPECT_EQ(IMdigGrab(id_, buffer_), VT_STATUS_TIMEOUT);
+  IsimBufferInfo after{};
+  IsimGetBufferInfo(buffer_, &after);
+  EXPECT_EQ(after.writeCount, before.writeCount);
+  TsimResumeFrames(0);
+  EXPECT_EQ(IMdigGrab(id_, buffer_), 0);
+}
+
+}  // namespace
+}  // namespace vortane::testing
