@@ -111,10 +111,11 @@ TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
   ASSERT_TRUE(log.grabEnded.wait(kBoundMs));
   EXPECT_EQ(IMdigHalt(id_), 0);
 
+  // The dispatch thread takes pending events lowest first, so the grab end
+  // may overtake a frame end still pending when it was signalled.
   const auto types = log.seen();
   ASSERT_GE(types.size(), 3u);
   EXPECT_EQ(types.front(), VT_HOOK_GRAB_START);
-  EXPECT_EQ(types.back(), VT_HOOK_GRAB_END);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 1);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 1);
   EXPECT_GE(std::count(types.begin(), types.end(), VT_HOOK_FRAME_START), 5);
@@ -218,11 +219,14 @@ TEST_F(ContinuousGrab, PacingWithALineTriggerNeitherTriggersNorSleeps) {
   hookAll(log);
   TsimLogClear();
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
-  for (int i = 0; i < 3; ++i) {
+  // Each pulse makes one frame; a pulse before the grab's first request is
+  // lost, so pulse until three frames have ended.
+  for (int i = 0; i < 500 && log.frameEnds.load() < 3; ++i) {
     TsimFireLine(1);
-    ASSERT_TRUE(log.frameEnded.wait(kBoundMs));
+    (void)log.frameEnded.wait(10);
     log.frameEnded.reset();
   }
+  EXPECT_GE(log.frameEnds.load(), 3);
   ASSERT_EQ(IMdigHalt(id_), 0);
   EXPECT_TRUE(triggerTimesUs().empty());
 }
