@@ -215,6 +215,7 @@ TEST_F(ContinuousGrab, PacingWithALineTriggerNeitherTriggersNorSleeps) {
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_PACING, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_RATE, 2), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 40), 0);  // the halt waits out one fetch
   HookLog log;
   hookAll(log);
   TsimLogClear();
