@@ -15,6 +15,12 @@
 
 namespace vortane {
 
+namespace feature_io {
+struct FeatureWrite;
+}
+
+// The colours of the balance accessors, in the order of the balance
+// selector's texts.
 enum class BalanceColor { Red, Blue };
 
 class CameraManager {
@@ -107,6 +113,15 @@ class CameraManager {
 
  private:
   int32_t openFirstInterface(uint32_t& interfaceHandleOut) noexcept;
+  // openCamera's steps once the slot holds the camera's handles.
+  int32_t configureCamera(int32_t cameraIndex, int32_t triggerMode, int32_t feature128Value, uint32_t startFlags,
+                          int32_t pixelFormat) noexcept;
+  // The restarting write of a prepared feature value, after the slot check.
+  int32_t writeRestarting(int32_t cameraIndex, const feature_io::FeatureWrite& request) noexcept;
+  // The slot check, then the restarting write of an enumeration index's text.
+  int32_t writeRestartingEnum(int32_t cameraIndex, FeatureId id, int32_t index) noexcept;
+  // The fetch shared by fetchFrame and fetchFrameRearm, after their checks.
+  int32_t fetch(CameraSlot& slot, int32_t cameraIndex, void* destination, uint32_t length) noexcept;
 };
 
 }  // namespace vortane

@@ -25,7 +25,8 @@ struct CameraSlot {
   int32_t width = 0;
   int32_t height = 0;
 
-  // Acquisition thread control, used by A only (start, stop, restart).
+  // Acquisition thread control, used by A (start, stop, restart). Q reads
+  // framesToAcquire at its start and tests stopEvent between frames.
   platform::Thread threadHandle;
   platform::Event stopEvent;
   uint32_t framesToAcquire = 0;

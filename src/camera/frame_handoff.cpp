@@ -1,0 +1,192 @@
+// The frame handoff between a slot's acquisition thread and its one fetcher
+// (the application thread in a single grab, or a continuous-grab thread),
+// and the handoff settings. The handoff fields and the contents of
+// frameBuffer are under the slot's lock; grabPending and grabTimeoutMs are
+// atomics; maxFrameAgeMs and autoRearm belong to the fetcher.
+#include <cstring>
+
+#include "api/status.h"
+#include "camera/camera_manager.h"
+#include "camera/elapsed_time.h"
+
+namespace vortane {
+namespace {
+
+constexpr uint32_t kMaxFrameDelayMs = 1000;
+
+// How a fetch goes on after a step.
+enum class FetchStep { Fresh, Last, Copy, TimedOut };
+
+// Whether the delivered frame is young enough: the age since its request,
+// taken without sign, is at most maxFrameAgeMs.
+bool isFreshEnough(CameraSlot& slot) noexcept {
+  platform::WallTime requested;
+  {
+    platform::ScopedLock guard(slot.lock);
+    requested = slot.requestTime;
+  }
+  return static_cast<uint32_t>(elapsedMs(requested, platform::wallClock())) <= slot.maxFrameAgeMs;
+}
+
+// The slot check, then `use` on the slot under its lock. 0, -7, -10001.
+template <typename Use>
+int32_t underSlotLock(CameraManager& manager, int32_t cameraIndex, Use&& use) noexcept {
+  if (const int32_t status = manager.checkSlot(cameraIndex); status < 0) return status;
+  CameraSlot& camera = manager.slots[cameraIndex];
+  platform::ScopedLock guard(camera.lock);
+  use(camera);
+  return status::kOk;
+}
+
+}  // namespace
+
+// Fetcher or application thread. Asks the acquisition thread for the next
+// suitable frame, stamping the request with the wall clock. Does nothing
+// outside 0..63.
+void CameraManager::requestFrame(int32_t cameraIndex) noexcept {
+  CameraSlot* camera = slot(cameraIndex);
+  if (camera == nullptr) return;
+  platform::ScopedLock guard(camera->lock);
+  camera->requestTime = platform::wallClock();
+  camera->frameReady = false;
+  camera->frameEvent.reset();
+  camera->grabPending.store(true);
+  camera->frameWanted = true;
+}
+
+// Any thread. Withdraws the request and signals frameEvent, which wakes a
+// waiting fetch. 0, -7, -10001.
+int32_t CameraManager::cancelFrameRequest(int32_t cameraIndex) noexcept {
+  return underSlotLock(*this, cameraIndex, [](CameraSlot& camera) {
+    camera.frameReady = false;
+    camera.grabPending.store(false);
+    camera.frameWanted = false;
+    camera.frameEvent.set();
+  });
+}
+
+// Fetcher thread. Waits at most `milliseconds` for frameEvent; only a
+// signalled event counts (a failed wait does not), and it is consumed
+// (reset, grabPending cleared). False outside 0..63.
+bool CameraManager::waitFrame(int32_t cameraIndex, uint32_t milliseconds) noexcept {
+  CameraSlot* camera = slot(cameraIndex);
+  if (camera == nullptr || !camera->frameEvent.wait(milliseconds)) return false;
+  camera->frameEvent.reset();
+  camera->grabPending.store(false);
+  return true;
+}
+
+// Fetcher thread. Copies the next frame requested by this fetch into
+// `destination`, waiting at most two halves of the grab time-out. 0; -8 when
+// no frame came (the request stays outstanding); -7 outside 0..63 or for a
+// length above the frame size; -10001.
+int32_t CameraManager::fetchFrame(int32_t cameraIndex, void* destination, uint32_t length) noexcept {
+  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
+  CameraSlot& camera = slots[cameraIndex];
+  if (length > static_cast<uint32_t>(camera.frameSize)) return status::kInvalidArgument;
+  camera.autoRearm = false;
+  return fetch(camera, cameraIndex, destination, length);
+}
+
+// Fetcher thread. As fetchFrame, but first takes the frame delivered for the
+// request the previous fetch left outstanding if it is at most `maxAgeMs`
+// old, and requests the next frame right after the copy.
+int32_t CameraManager::fetchFrameRearm(int32_t cameraIndex, void* destination, uint32_t length,
+                                       uint32_t maxAgeMs) noexcept {
+  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
+  CameraSlot& camera = slots[cameraIndex];
+  if (length > static_cast<uint32_t>(camera.frameSize)) return status::kInvalidArgument;
+  camera.maxFrameAgeMs = maxAgeMs;
+  camera.autoRearm = true;
+  return fetch(camera, cameraIndex, destination, length);
+}
+
+int32_t CameraManager::fetch(CameraSlot& camera, int32_t cameraIndex, void* destination, uint32_t length) noexcept {
+  const uint32_t halfTimeout = camera.grabTimeoutMs.load() / 2;
+  FetchStep step = FetchStep::Fresh;
+  if (camera.grabPending.load()) {
+    if (!camera.autoRearm) {
+      cancelFrameRequest(cameraIndex);
+    } else if (waitFrame(cameraIndex, 0)) {
+      // Delivered already, for the request the previous fetch left.
+      step = isFreshEnough(camera) ? FetchStep::Copy : FetchStep::Fresh;
+    } else if (!waitFrame(cameraIndex, halfTimeout) && !waitFrame(cameraIndex, halfTimeout)) {
+      step = FetchStep::TimedOut;
+    } else if (isFreshEnough(camera)) {
+      step = FetchStep::Copy;
+    } else {
+      requestFrame(cameraIndex);
+      step = FetchStep::Last;
+    }
+  }
+  if (step == FetchStep::Fresh) {
+    requestFrame(cameraIndex);
+    step = waitFrame(cameraIndex, halfTimeout) ? FetchStep::Copy : FetchStep::Last;
+  }
+  if (step == FetchStep::Last) step = waitFrame(cameraIndex, halfTimeout) ? FetchStep::Copy : FetchStep::TimedOut;
+  if (step == FetchStep::TimedOut) return status::kTimeout;
+  {
+    // Under the lock, so that a delivery for a request renewed meanwhile
+    // (a restarting setter) cannot tear the copy.
+    platform::ScopedLock guard(camera.lock);
+    if (length != 0 && camera.frameBuffer != nullptr) std::memcpy(destination, camera.frameBuffer.get(), length);
+  }
+  if (camera.autoRearm) requestFrame(cameraIndex);
+  return status::kOk;
+}
+
+// Fetcher thread. Sets the accepted age of an already delivered frame, and
+// issues a new request (cancelling an outstanding one first). 0, -7, -10001.
+int32_t CameraManager::rearmFrameRequest(int32_t cameraIndex, uint32_t maxAgeMs) noexcept {
+  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
+  CameraSlot& camera = slots[cameraIndex];
+  camera.maxFrameAgeMs = maxAgeMs;
+  if (camera.grabPending.load()) cancelFrameRequest(cameraIndex);
+  requestFrame(cameraIndex);
+  return status::kOk;
+}
+
+// Any thread. 1 once a requested frame has been delivered, until the next
+// request or cancel. 0, -7, -10001.
+int32_t CameraManager::isFrameReady(int32_t cameraIndex, int32_t& ready) noexcept {
+  return underSlotLock(*this, cameraIndex, [&](CameraSlot& camera) { ready = camera.frameReady ? 1 : 0; });
+}
+
+// Application thread. Frames completing this many milliseconds or fewer
+// after their request are not delivered; values above 1000 (compared without
+// sign) are stored as 1000. 0, -7, -10001.
+int32_t CameraManager::setMinFrameDelay(int32_t cameraIndex, uint32_t milliseconds) noexcept {
+  const uint32_t stored = milliseconds > kMaxFrameDelayMs ? kMaxFrameDelayMs : milliseconds;
+  return underSlotLock(*this, cameraIndex,
+                       [&](CameraSlot& camera) { camera.minFrameDelayMs = static_cast<int32_t>(stored); });
+}
+
+int32_t CameraManager::getMinFrameDelay(int32_t cameraIndex, int32_t& milliseconds) noexcept {
+  return underSlotLock(*this, cameraIndex, [&](CameraSlot& camera) { milliseconds = camera.minFrameDelayMs; });
+}
+
+// Application thread. A non-zero flag switches the frame-delay test off.
+// 0, -7, -10001.
+int32_t CameraManager::setIgnoreFrameDelay(int32_t cameraIndex, int32_t flag) noexcept {
+  return underSlotLock(*this, cameraIndex, [&](CameraSlot& camera) { camera.ignoreFrameDelay = flag != 0; });
+}
+
+int32_t CameraManager::getIgnoreFrameDelay(int32_t cameraIndex, int32_t& flag) noexcept {
+  return underSlotLock(*this, cameraIndex, [&](CameraSlot& camera) { flag = camera.ignoreFrameDelay ? 1 : 0; });
+}
+
+// Application thread. The grab time-out a fetch waits in two halves.
+// 0, -7, -10001.
+int32_t CameraManager::setGrabTimeout(int32_t cameraIndex, uint32_t milliseconds) noexcept {
+  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
+  slots[cameraIndex].grabTimeoutMs.store(milliseconds);
+  return status::kOk;
+}
+
+int32_t CameraManager::getGrabTimeout(int32_t cameraIndex, int32_t& milliseconds) noexcept {
+  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
+  milliseconds = static_cast<int32_t>(slots[cameraIndex].grabTimeoutMs.load());
+  return status::kOk;
+}
+
+}  // namespace vortane
