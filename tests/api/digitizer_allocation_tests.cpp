@@ -182,6 +182,7 @@ TEST_P(AllocationFailure, UndoesEverything) {
   // the allocation of digitizer 1 itself.
   useCameras({"Mono8", "Mono8"});
   ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), 0);
+  waitForStreams(1);
   const int32_t buffersBefore = IsimLiveObjects(ISIM_OBJECT_BUFFER);
   const int32_t handlesBefore = TsimLiveHandles(-1);
 

@@ -13,6 +13,7 @@
 #include "api/app_context.h"
 #include "imaging_sim/control.h"
 #include "platform/abi/imaging_abi.h"
+#include "platform/kernel.h"
 #include "transport_sim/control.h"
 #include "vortane/vortane.h"
 
@@ -48,6 +49,13 @@ class StandInTest : public ::testing::Test {
                          double fps = 500.0) {
     TsimClearCameras();
     for (const std::string& format : formats) TsimAddCamera(format.c_str(), width, height, fps);
+  }
+
+  // Waits until `count` streams have registered their new-buffer event: an
+  // acquisition thread opens its stream after the camera has opened.
+  static void waitForStreams(int32_t count) {
+    for (int i = 0; i < 5000 && TsimLiveHandles(TSIM_HANDLE_EVENT) != count; ++i) platform::sleepMs(1);
+    ASSERT_EQ(TsimLiveHandles(TSIM_HANDLE_EVENT), count);
   }
 
   // Counts calls of a transport function in the call log.
