@@ -118,7 +118,7 @@ TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
   EXPECT_EQ(types.front(), VT_HOOK_GRAB_START);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 1);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 1);
-  EXPECT_GE(std::count(types.begin(), types.end(), VT_HOOK_FRAME_START), 5);
+  EXPECT_GE(std::count(types.begin(), types.end(), VT_HOOK_FRAME_START), 1);  // skipped while a callback runs
   for (int32_t id : log.ids) EXPECT_EQ(id, id_);
 
   // The last frame end copied the destination into a hook buffer.

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs vortane-grab on the stand-in's default camera (Mono8, 640 x 480,
+# 60 frames per second) and leaves its PNG files in out/frames/:
+#   raw/camera0-000001.png        the first frame, as the camera sends it
+#   processed/camera0-000001.png  the same first frame, mirrored left to
+#                                 right, sharpened and turned negative
+#   continuous/camera0-0000NN.png every 20th of 60 frames of a continuous
+#                                 grab with the same processing
+# It builds nothing. Windows programs run under cmake/wine-run.sh (start a
+# Wine session around it, or let wine-run.sh start its server).
+#
+# Usage: scripts/run-grab-demo.sh [--readme-images] [BUILD_DIR]
+#   BUILD_DIR        a build tree (default build/win32)
+#   --readme-images  also copy the raw and processed frames to docs/images/
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+readme_images=false
+if [ "${1:-}" = "--readme-images" ]; then
+  readme_images=true
+  shift
+fi
+[ "$#" -le 1 ] || fail "usage: $0 [--readme-images] [BUILD_DIR]"
+build="${1:-$VORTANE_ROOT/build/win32}"
+out="$VORTANE_ROOT/out/frames"
+
+if [ -f "$build/bin/vortane-grab.exe" ]; then
+  grab=("$VORTANE_ROOT/cmake/wine-run.sh" "$build/bin/vortane-grab.exe")
+elif [ -x "$build/bin/vortane-grab" ]; then
+  grab=("$build/bin/vortane-grab")
+else
+  fail "no vortane-grab in $build/bin: build it first"
+fi
+# The default camera, whatever the environment configures.
+unset BRASKEL_SIM_CONFIG
+
+processing=(--mirror-x --sharpen 20 --negative)
+rm -rf "$out"
+say "grab demo: the cameras"
+"${grab[@]}" list
+say "grab demo: one frame as it comes, one with processing"
+"${grab[@]}" grab --frames 1 --output "$out/raw"
+"${grab[@]}" grab --frames 1 "${processing[@]}" --output "$out/processed"
+say "grab demo: continuous, 60 frames, every 20th saved"
+"${grab[@]}" grab --mode continuous --frames 60 --every 20 "${processing[@]}" --output "$out/continuous"
+
+expected=(raw/camera0-000001.png processed/camera0-000001.png
+  continuous/camera0-000020.png continuous/camera0-000040.png continuous/camera0-000060.png)
+for file in "${expected[@]}"; do
+  [ -s "$out/$file" ] || fail "grab demo: $out/$file is missing"
+done
+say "grab demo: ${#expected[@]} PNG files in $out"
+
+if "$readme_images"; then
+  mkdir -p "$VORTANE_ROOT/docs/images"
+  cp "$out/raw/camera0-000001.png" "$VORTANE_ROOT/docs/images/frame-raw.png"
+  cp "$out/processed/camera0-000001.png" "$VORTANE_ROOT/docs/images/frame-processed.png"
+  say "grab demo: docs/images/frame-raw.png and frame-processed.png updated"
+fi

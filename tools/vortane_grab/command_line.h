@@ -1,0 +1,55 @@
+// GNU-style options from a table: --long, --long=value, --long value, -s,
+// -s value, -svalue and bundled short flags (-xy); "--" ends the options.
+// Commands take no other arguments.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vortane_grab {
+
+struct Option {
+  std::string_view longName;   // without the dashes
+  char shortName;              // 0: none
+  std::string_view valueName;  // empty: a flag without value
+  std::string_view help;
+};
+
+class ParsedOptions {
+ public:
+  bool has(std::string_view longName) const;
+  // The value given last for an option that has(); empty for a flag.
+  std::string_view value(std::string_view longName) const;
+
+  void add(std::string_view longName, std::string_view value) { given_.emplace_back(longName, value); }
+
+ private:
+  std::vector<std::pair<std::string_view, std::string_view>> given_;  // views into the table and argv
+};
+
+// Throws a usage error for an unknown option, a missing value, a value given
+// to a flag, and any argument that is not an option.
+ParsedOptions parseOptions(std::span<const Option> options, std::span<char* const> args);
+
+// One line per option for --help: "  -n, --frames=N    help".
+std::string describeOptions(std::span<const Option> options);
+
+// The option's value as an integer in [minimum, maximum]; `fallback` when it
+// was not given. Throws a usage error for anything else.
+int32_t integerOption(const ParsedOptions& parsed, std::string_view longName, int32_t fallback, int32_t minimum,
+                      int32_t maximum);
+
+struct Choice {
+  std::string_view name;
+  int32_t value;
+};
+// The value of the named choice the option was given; `fallback` when it was
+// not given. Throws a usage error for a name not in `choices`.
+int32_t choiceOption(const ParsedOptions& parsed, std::string_view longName, std::span<const Choice> choices,
+                     int32_t fallback);
+
+}  // namespace vortane_grab

@@ -1,0 +1,38 @@
+// Everything one grab uses, opened in order and released in reverse: the
+// digitizer goes first, which ends its hook callbacks, then the hook state,
+// the buffer and the files those callbacks use.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "digitizer.h"
+#include "frame_files.h"
+#include "grab_hooks.h"
+#include "grab_settings.h"
+#include "image_kinds.h"
+#include "imaging.h"
+
+namespace vortane_grab {
+
+struct GrabSession {
+  // Makes the output folder, opens the camera's digitizer, applies the
+  // settings and allocates the destination buffer; throws a ToolError.
+  explicit GrabSession(const GrabSettings& settings);
+
+  LibraryContext library;
+  ImagingSystem imaging;
+  FrameFiles files;
+  std::optional<ImageBuffer> buffer;  // allocated once the digitizer's format is known
+  GrabHooks hooks;
+  Digitizer digitizer;
+
+  std::string model;
+  const ImageKind* kind = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t timeoutMs = 0;  // the grab time-out in force
+};
+
+}  // namespace vortane_grab

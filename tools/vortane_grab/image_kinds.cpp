@@ -1,0 +1,24 @@
+#include "image_kinds.h"
+
+#include "vortane/vortane.h"
+
+namespace vortane_grab {
+namespace {
+
+constexpr ImageKind kImageKinds[] = {
+    {VT_IMAGE_MONO8, "Mono8", "Mono8", 8, 1, false},
+    {VT_IMAGE_MONO16, "Mono16", "Mono10", 16, 1, false},
+    {VT_IMAGE_RGB24, "RGB24", "RGB8Packed", 8, 3, true},
+    {VT_IMAGE_BAYER8, "Bayer8", "BayerBG8", 8, 1, true},
+};
+
+}  // namespace
+
+const ImageKind* findImageKind(int32_t code) {
+  for (const ImageKind& kind : kImageKinds) {
+    if (kind.code == code) return &kind;
+  }
+  return nullptr;
+}
+
+}  // namespace vortane_grab

@@ -1,0 +1,23 @@
+// The digitizer's image kinds (inquire VT_INQ_IMAGE_KIND): their names, the
+// camera pixel format each comes from, and the imaging-library buffer that
+// holds one frame.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vortane_grab {
+
+struct ImageKind {
+  int32_t code;                  // VT_IMAGE_*
+  std::string_view name;         // "Mono16"
+  std::string_view pixelFormat;  // the camera's pixel format: "Mono10"
+  int32_t bits;                  // per sample
+  int32_t bands;
+  bool colourBuffer;             // allocated as a colour buffer
+};
+
+// The row of `code`; nullptr for a code the tool does not know.
+const ImageKind* findImageKind(int32_t code);
+
+}  // namespace vortane_grab

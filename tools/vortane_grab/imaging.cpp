@@ -1,0 +1,55 @@
+#include "imaging.h"
+
+#include "imaging_abi.h"
+#include "imaging_sim/control.h"
+#include "tool_error.h"
+
+namespace vortane_grab {
+namespace {
+
+using imaging_abi::kDefault;
+
+// The range a 16-bit buffer shows, as the library sets it on its own
+// buffers of that kind: samples of 0 to 1023 from a 10-bit camera.
+constexpr double kMono16Offset = 0.0;
+constexpr double kMono16Maximum = 1024.0;
+
+}  // namespace
+
+ImagingSystem::ImagingSystem() {
+  ImgAllocApplication(kDefault, &applicationId_);
+  if (applicationId_ == 0) throw ToolError(kExitFailure, "the imaging library cannot allocate its application");
+  ImgAllocSystem("M_DEFAULT", kDefault, kDefault, &systemId_);
+  if (systemId_ == 0) {
+    ImgFreeApplication(applicationId_);
+    throw ToolError(kExitFailure, "the imaging library cannot allocate a system");
+  }
+}
+
+ImagingSystem::~ImagingSystem() {
+  ImgFreeSystem(systemId_);
+  ImgFreeApplication(applicationId_);
+}
+
+ImageBuffer::ImageBuffer(int32_t systemId, const ImageKind& kind, int32_t width, int32_t height) {
+  if (kind.colourBuffer) {
+    const int64_t attribute = kind.bands == 3 ? imaging_abi::kAttributeColorImage : imaging_abi::kAttributeImage;
+    ImgAllocBufferColor(systemId, kind.bands, width, height, kind.bits, attribute, &id_);
+  } else {
+    ImgAllocBuffer2d(systemId, width, height, kind.bits, imaging_abi::kAttributeImage, &id_);
+  }
+  if (id_ == 0) {
+    throw ToolError(kExitFailure, "the imaging library cannot allocate a " + std::to_string(width) + " x " +
+                                      std::to_string(height) + " " + std::string(kind.name) + " buffer");
+  }
+  if (kind.bits == 16) {
+    ImgSetBufferSetting(id_, imaging_abi::kSettingOffset, kMono16Offset);
+    ImgSetBufferSetting(id_, imaging_abi::kSettingMaximum, kMono16Maximum);
+  }
+}
+
+ImageBuffer::~ImageBuffer() { ImgFreeBuffer(id_); }
+
+bool ImageBuffer::savePng(const char* path) const noexcept { return IsimSavePng(id_, path) == 0; }
+
+}  // namespace vortane_grab

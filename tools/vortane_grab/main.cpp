@@ -1,0 +1,92 @@
+// vortane-grab: lists the cameras VORTANE offers as digitizers and grabs
+// frames from one of them. Exit status 0 on success, 1 when the library or
+// a camera reports a failure, 2 for a wrong command line; a failure is
+// reported as one line on stderr.
+#include <cstdio>
+#include <exception>
+#include <span>
+#include <string_view>
+
+#include "grab_command.h"
+#include "list_command.h"
+#include "tool_error.h"
+
+namespace {
+
+using vortane_grab::ToolError;
+
+struct Command {
+  std::string_view name;
+  std::string_view summary;
+  int (*run)(std::span<char* const> args);
+};
+
+constexpr Command kCommands[] = {
+    {"list", "list the cameras the transport layer offers", vortane_grab::runList},
+    {"grab", "grab frames from one camera and save them as PNG files", vortane_grab::runGrab},
+};
+
+constexpr char kProgram[] = "vortane-grab";
+
+void printUsage() {
+  std::printf(
+      "Usage: %s COMMAND [OPTION]...\n"
+      "Runs machine-vision cameras through VORTANE as imaging-library digitizers.\n"
+      "\n"
+      "Commands:\n",
+      kProgram);
+  for (const Command& command : kCommands) {
+    std::printf("  %-6s %s\n", std::string(command.name).c_str(), std::string(command.summary).c_str());
+  }
+  std::printf(
+      "\n"
+      "Options:\n"
+      "  -h, --help   show this help and exit; '%s COMMAND --help' shows a command's options\n"
+      "\n"
+      "With the stand-in transport layer the cameras come from a JSON camera\n"
+      "configuration: --config FILE, or the file the BRASKEL_SIM_CONFIG\n"
+      "environment variable names; without either, one Mono8 camera of 640 x 480\n"
+      "at 60 frames per second.\n"
+      "\n"
+      "Exit status: 0 on success, 1 when the library or a camera reports a\n"
+      "failure, 2 for a wrong command line.\n",
+      kProgram);
+}
+
+int fail(const ToolError& error, std::string_view command) {
+  std::fflush(stdout);
+  if (error.exitStatus() == vortane_grab::kExitUsage && !command.empty()) {
+    std::fprintf(stderr, "%s: %s: %s (see '%s %s --help')\n", kProgram, std::string(command).c_str(),
+                 error.message().c_str(), kProgram, std::string(command).c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.message().c_str());
+  }
+  return error.exitStatus();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<char* const> args(argv + 1, argc > 0 ? static_cast<size_t>(argc - 1) : 0);
+  if (args.empty()) {
+    return fail(vortane_grab::usageError("no command given (see '" + std::string(kProgram) + " --help')"), {});
+  }
+  const std::string_view first = args[0];
+  if (first == "--help" || first == "-h") {
+    printUsage();
+    return 0;
+  }
+  for (const Command& command : kCommands) {
+    if (command.name != first) continue;
+    try {
+      return command.run(args.subspan(1));
+    } catch (const ToolError& error) {
+      return fail(error, command.name);
+    } catch (const std::exception& error) {
+      return fail(ToolError(vortane_grab::kExitFailure, error.what()), command.name);
+    }
+  }
+  return fail(vortane_grab::usageError("unknown command '" + std::string(first) + "' (see '" + std::string(kProgram) +
+                                       " --help')"),
+              {});
+}

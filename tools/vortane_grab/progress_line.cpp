@@ -1,0 +1,54 @@
+#include "progress_line.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define VORTANE_GRAB_ISATTY(stream) _isatty(_fileno(stream))
+#else
+#include <unistd.h>
+#define VORTANE_GRAB_ISATTY(stream) isatty(fileno(stream))
+#endif
+
+namespace vortane_grab {
+namespace {
+
+constexpr double kTerminalPeriodSeconds = 0.1;
+constexpr double kLinePeriodSeconds = 1.0;
+
+}  // namespace
+
+ProgressLine::ProgressLine(int32_t totalFrames)
+    : totalFrames_(totalFrames),
+      terminal_(VORTANE_GRAB_ISATTY(stdout) != 0),
+      nextShowing_(terminal_ ? 0.0 : kLinePeriodSeconds) {}
+
+void ProgressLine::update(int32_t frames, int32_t timeouts, double seconds) {
+  if (seconds < nextShowing_) return;
+  nextShowing_ = seconds + (terminal_ ? kTerminalPeriodSeconds : kLinePeriodSeconds);
+  show(frames, timeouts, seconds);
+}
+
+void ProgressLine::finish(int32_t frames, int32_t timeouts, double seconds) {
+  if (!terminal_) return;
+  show(frames, timeouts, seconds);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void ProgressLine::show(int32_t frames, int32_t timeouts, double seconds) {
+  const double rate = seconds > 0.0 ? frames / seconds : 0.0;
+  char line[128];
+  const int width = std::snprintf(line, sizeof line, "frames %d/%d  %.1f fps  time-outs %d", frames, totalFrames_,
+                                  rate, timeouts);
+  if (terminal_) {
+    // Spaces over what a longer earlier line left.
+    std::printf("\r%s%*s", line, lastWidth_ > width ? lastWidth_ - width : 0, "");
+    lastWidth_ = width;
+  } else {
+    std::printf("%s\n", line);
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace vortane_grab

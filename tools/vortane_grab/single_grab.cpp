@@ -1,0 +1,45 @@
+#include "grab_runs.h"
+#include "interrupt.h"
+#include "progress_line.h"
+#include "vortane/vortane.h"
+
+namespace vortane_grab {
+
+GrabOutcome grabSingle(GrabSession& session, const GrabSettings& settings) {
+  const int32_t digitizer = session.digitizer.id();
+  const ImageBuffer& buffer = *session.buffer;
+  GrabOutcome outcome;
+  outcome.timingMs.reserve(static_cast<size_t>(settings.frames));
+  TimeoutCount timeouts(settings.maxTimeouts);
+  ProgressLine progress(settings.frames);
+  const Clock::time_point start = Clock::now();
+  while (outcome.frames < settings.frames && !outcome.failure) {
+    if (interrupted()) {
+      outcome.failure = interruptedError(outcome.frames);
+      break;
+    }
+    const Clock::time_point called = Clock::now();
+    const int32_t status = IMdigGrab(digitizer, buffer.id());
+    const Clock::time_point returned = Clock::now();
+    if (status == VT_STATUS_TIMEOUT) {
+      outcome.failure = timeouts.count();
+    } else if (status < 0) {
+      outcome.failure = statusError("grab failed after " + std::to_string(outcome.frames) + " frames", status);
+    } else {
+      timeouts.frameArrived();
+      ++outcome.frames;
+      outcome.seconds = millisecondsBetween(start, returned) / 1000.0;
+      outcome.timingMs.push_back(millisecondsBetween(called, returned));
+      if (settings.saveEvery > 0 && outcome.frames % settings.saveEvery == 0) {
+        session.files.save(buffer, outcome.frames);
+      }
+    }
+    progress.update(outcome.frames, timeouts.total(), millisecondsBetween(start, Clock::now()) / 1000.0);
+  }
+  progress.finish(outcome.frames, timeouts.total(), outcome.seconds);
+  outcome.timeouts = timeouts.total();
+  if (settings.saveEvery == 0 && outcome.frames > 0) session.files.save(buffer, outcome.frames);
+  return outcome;
+}
+
+}  // namespace vortane_grab
