@@ -15,9 +15,10 @@ inline constexpr int32_t kMirrorHorizontal = 1;
 inline constexpr int32_t kMirrorBoth = 3;
 
 // Sharpens `source` into `destination` (two distinct frames) with the fixed
-// 5x5 kernel scaled by `strength` 0..100. Leaves a two-pixel border, frames of
-// width or height 4 or less, strength 0 and Bayer8 (or unknown kinds)
-// untouched.
+// 5x5 kernel scaled by `strength` 0..100 (values outside are clamped into
+// it). Leaves a two-pixel border, frames of width or height 4 or less,
+// strength 0 and Bayer8 (or unknown kinds) untouched. Bit-exact on every
+// instruction-set path.
 void SharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
                   int32_t strength) noexcept;
 

@@ -146,6 +146,7 @@ int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noe
   if (count <= 0 || count > kMaxEvents) return kWaitTimedOut;
   AnyWaiter waiter;
   WaiterLink links[kMaxEvents];
+  int live = 0;
   for (int i = 0; i < count; ++i) {
     EventState* state = events[i] != nullptr ? events[i]->state() : nullptr;
     if (state == nullptr) continue;
@@ -154,7 +155,11 @@ int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noe
     links[i].next = state->waiters;
     if (state->waiters != nullptr) state->waiters->previous = &links[i];
     state->waiters = &links[i];
+    ++live;
   }
+  // Only null events: nothing can ever be signalled, so an endless wait
+  // would never return.
+  if (live == 0 && milliseconds == kInfinite) return kWaitTimedOut;
   const Clock::time_point deadline = deadlineAfter(milliseconds);
   int answer = kWaitTimedOut;
   for (;;) {

@@ -21,6 +21,13 @@ namespace {
 
 HANDLE asHandle(EventState* state) { return reinterpret_cast<HANDLE>(state); }
 
+bool contains(const HANDLE* handles, DWORD count, HANDLE handle) {
+  for (DWORD i = 0; i < count; ++i) {
+    if (handles[i] == handle) return true;
+  }
+  return false;
+}
+
 struct ThreadStart {
   ThreadEntry entry;
   void* argument;
@@ -80,15 +87,21 @@ void Event::close() noexcept {
 }
 
 int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noexcept {
+  if (count <= 0 || count > MAXIMUM_WAIT_OBJECTS) return kWaitTimedOut;
   HANDLE handles[MAXIMUM_WAIT_OBJECTS];
   int indexOf[MAXIMUM_WAIT_OBJECTS];
   DWORD live = 0;
-  for (int i = 0; i < count && live < MAXIMUM_WAIT_OBJECTS; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (events[i] == nullptr || events[i]->state() == nullptr) continue;
-    handles[live] = asHandle(events[i]->state());
+    // WaitForMultipleObjects refuses a handle given twice; the first place
+    // of an event is the lowest index it can answer anyway.
+    const HANDLE handle = asHandle(events[i]->state());
+    if (contains(handles, live, handle)) continue;
+    handles[live] = handle;
     indexOf[live] = i;
     ++live;
   }
+  // Only null events: nothing can ever be signalled.
   if (live == 0) {
     Sleep(milliseconds == kInfinite ? 0 : milliseconds);
     return kWaitTimedOut;

@@ -1,0 +1,208 @@
+// Frame transforms on cold frames against memcpy of the same frame (the
+// memory's limit) and OpenCV's nearest equivalents, single-threaded. Prints
+// Google Benchmark's results and then one table of megapixels per second
+// with the ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "imaging/frame_transforms.h"
+#include "imaging/image_kind.h"
+#include "imaging/transform_paths.h"
+
+namespace {
+
+using namespace vortane;
+
+struct Size {
+  int32_t width, height;
+};
+constexpr Size kSizes[] = {{640, 480}, {1920, 1200}, {2448, 2048}};
+
+struct Kind {
+  const char* name;
+  int32_t code;
+  int32_t bytesPerPixel;
+  int cvType;
+};
+constexpr Kind kKinds[] = {{"Mono8", ImageKindMono8, 1, CV_8UC1},
+                           {"Mono16", ImageKindMono16, 2, CV_16UC1},
+                           {"Rgb24", ImageKindRgb24, 3, CV_8UC3},
+                           {"Bayer8", ImageKindBayer8, 1, CV_8UC1}};
+
+// Sources and destinations are taken in turn from two arenas of 256 MB each,
+// several times the last-level cache, so every call meets cold frames.
+constexpr size_t kArenaBytes = size_t{256} << 20;
+
+class Arenas {
+ public:
+  Arenas() : source_(kArenaBytes), destination_(kArenaBytes) {
+    for (size_t i = 0; i < kArenaBytes; ++i) source_[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    std::memset(destination_.data(), 0, kArenaBytes);
+  }
+  // The next source and destination of `bytes` each.
+  std::pair<uint8_t*, uint8_t*> next(size_t bytes) {
+    const size_t slots = kArenaBytes / bytes;
+    slot_ = (slot_ + 1) % slots;
+    return {source_.data() + slot_ * bytes, destination_.data() + slot_ * bytes};
+  }
+
+ private:
+  std::vector<uint8_t> source_;
+  std::vector<uint8_t> destination_;
+  size_t slot_ = 0;
+};
+
+Arenas& arenas() {
+  static Arenas instance;
+  return instance;
+}
+
+// One benchmark: what it runs on one frame.
+using FrameOperation = std::function<void(uint8_t* source, uint8_t* destination, const Size&, const Kind&)>;
+
+struct Entry {
+  std::string group;      // size and kind
+  std::string operation;  // e.g. "mirror 1"
+  std::string path;       // memcpy, avx2, sse2, opencv
+  double megapixelsPerSecond = 0;
+};
+std::map<std::string, Entry> gEntries;  // by benchmark name
+std::vector<std::string> gOrder;
+
+void add(const Size& size, const Kind& kind, const std::string& operation, const std::string& path,
+         FrameOperation run) {
+  const std::string group = std::to_string(size.width) + "x" + std::to_string(size.height) + " " + kind.name;
+  const std::string name = group + "/" + operation + "/" + path;
+  gEntries[name] = {group, operation, path};
+  gOrder.push_back(name);
+  benchmark::RegisterBenchmark(name.c_str(), [size, kind, run](benchmark::State& state) {
+    const size_t bytes = size_t(size.width) * size.height * kind.bytesPerPixel;
+    for (auto _ : state) {
+      const auto [source, destination] = arenas().next(bytes);
+      run(source, destination, size, kind);
+      benchmark::DoNotOptimize(destination);
+      benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * size.width * size.height);
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+  })->Unit(benchmark::kMicrosecond);
+}
+
+cv::Mat matOf(uint8_t* data, const Size& size, const Kind& kind) {
+  return cv::Mat(size.height, size.width, kind.cvType, data);
+}
+
+void registerAll() {
+  const TransformPath* paths[] = {transformPath(TransformPathId::Avx2), transformPath(TransformPathId::Sse2)};
+  const cv::Mat kernel = (cv::Mat_<float>(5, 5) << 0, 0, -1, 0, 0,  //
+                          0, -1, -2, -4, 0,                         //
+                          -1, -2, 16, 0, -1,                        //
+                          0, -1, -2, 0, 0,                          //
+                          0, 0, -1, 0, 0);
+  for (const Size& size : kSizes) {
+    for (const Kind& kind : kKinds) {
+      add(size, kind, "copy", "memcpy", [](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+        std::memcpy(d, s, size_t(z.width) * z.height * k.bytesPerPixel);
+      });
+      for (int32_t mode : {kMirrorVertical, kMirrorHorizontal, kMirrorBoth}) {
+        for (const TransformPath* path : paths) {
+          if (path == nullptr) continue;
+          add(size, kind, "mirror " + std::to_string(mode), path->name,
+              [path, mode](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+                path->mirror(s, d, z.width, z.height, k.code, mode);
+              });
+        }
+        const int flipCode = mode == kMirrorVertical ? 0 : mode == kMirrorHorizontal ? 1 : -1;
+        add(size, kind, "mirror " + std::to_string(mode), "opencv",
+            [flipCode](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+              cv::Mat out = matOf(d, z, k);
+              cv::flip(matOf(s, z, k), out, flipCode);
+            });
+      }
+      for (const TransformPath* path : paths) {
+        if (path == nullptr) continue;
+        add(size, kind, "invert", path->name,
+            [path](uint8_t* s, uint8_t*, const Size& z, const Kind& k) { path->invert(s, z.width, z.height, k.code); });
+      }
+      add(size, kind, "invert", "opencv", [](uint8_t* s, uint8_t*, const Size& z, const Kind& k) {
+        cv::Mat frame = matOf(s, z, k);
+        cv::bitwise_not(frame, frame);
+      });
+      if (kind.code == ImageKindBayer8) continue;
+      for (const TransformPath* path : paths) {
+        if (path == nullptr) continue;
+        add(size, kind, "sharpen", path->name, [path](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+          path->sharpen(s, d, z.width, z.height, k.code, 37);
+        });
+      }
+      add(size, kind, "sharpen", "opencv", [kernel](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+        cv::Mat out = matOf(d, z, k);
+        cv::filter2D(matOf(s, z, k), out, -1, kernel * 0.37f);
+      });
+    }
+  }
+}
+
+// Records each benchmark's pixel rate beside the usual console output.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      auto it = gEntries.find(run.benchmark_name());
+      if (it == gEntries.end() || run.iterations == 0) continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const Size* size = nullptr;
+      int64_t pixels = 0;
+      for (const Size& s : kSizes) {
+        if (it->second.group.rfind(std::to_string(s.width) + "x" + std::to_string(s.height) + " ", 0) == 0) size = &s;
+      }
+      if (size != nullptr) pixels = int64_t(size->width) * size->height;
+      it->second.megapixelsPerSecond = pixels / seconds / 1e6;
+    }
+  }
+};
+
+double rateOf(const std::string& group, const std::string& operation, const std::string& path) {
+  const auto it = gEntries.find(group + "/" + operation + "/" + path);
+  return it == gEntries.end() ? 0 : it->second.megapixelsPerSecond;
+}
+
+void printTable() {
+  std::printf("\nactive path: %s\n\n", activeTransformPath().name);
+  std::printf("| frame | operation | path | MP/s | x memcpy | x OpenCV |\n|---|---|---|---:|---:|---:|\n");
+  for (const std::string& name : gOrder) {
+    const Entry& e = gEntries[name];
+    const double memcpyRate = rateOf(e.group, "copy", "memcpy");
+    const double openCvRate = rateOf(e.group, e.operation, "opencv");
+    std::printf("| %s | %s | %s | %.0f | %.2f |", e.group.c_str(), e.operation.c_str(), e.path.c_str(),
+                e.megapixelsPerSecond, e.megapixelsPerSecond / memcpyRate);
+    if (e.path == "opencv" || e.path == "memcpy" || openCvRate == 0) {
+      std::printf("  |\n");
+    } else {
+      std::printf(" %.2f |\n", e.megapixelsPerSecond / openCvRate);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  arenas();  // allocated and written before the first measurement
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  printTable();
+}

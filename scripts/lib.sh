@@ -1,0 +1,68 @@
+# Shared helpers of the scripts; sourced, never run.
+# shellcheck shell=bash
+
+VORTANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Logs of the builds and test runs.
+VORTANE_LOGS="$VORTANE_ROOT/build/logs"
+
+say() { printf '==> %s\n' "$*"; }
+fail() { printf 'error: %s\n' "$*" >&2; exit 1; }
+problem() { printf 'error: %s\n' "$*" >&2; return 1; }
+
+# Configures and builds one CMake preset with all cores, its output in a log;
+# on failure prints the log's error lines and its end.
+build_preset() {
+  local preset="$1" log="$VORTANE_LOGS/$1-build.log"
+  mkdir -p "$VORTANE_LOGS"
+  say "$preset: configure and build (log: ${log#"$VORTANE_ROOT"/})"
+  if cmake --preset "$preset" >"$log" 2>&1 && cmake --build --preset "$preset" -j "$(nproc)" >>"$log" 2>&1; then
+    return 0
+  fi
+  grep -E 'error|Error' "$log" | head -n 40 || true
+  tail -n 30 "$log"
+  problem "$preset: the build failed"
+}
+
+# The Wine prefix of the builds, the same as cmake/wine-run.sh's.
+wine_prefix() { printf '%s\n' "${VORTANE_WINEPREFIX:-$HOME/.cache/vortane/wineprefix}"; }
+
+# Starts a persistent Wine server for the prefix and warms the prefix (its
+# first use creates it), all with the descriptors on /dev/null: a server
+# that holds CTest's output pipe makes CTest wait for it. The server is
+# stopped when the calling shell exits.
+wine_session_start() {
+  export WINEPREFIX
+  WINEPREFIX="$(wine_prefix)"
+  mkdir -p "$WINEPREFIX"
+  say "wine session: prefix $WINEPREFIX"
+  local status=0
+  wineserver -p </dev/null >/dev/null 2>&1 || status=$?
+  # 2: a server for this prefix already runs; it serves this session too.
+  if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+    problem "wineserver -p failed (exit $status)"
+    return
+  fi
+  trap wine_session_stop EXIT
+  "$VORTANE_ROOT/cmake/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1 ||
+    problem "wine cannot start a program in $WINEPREFIX"
+}
+
+wine_session_stop() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+}
+
+# Proves that Wine really runs 32-bit programs and hands their exit codes on:
+# a Wine without 32-bit support prints a warning, runs nothing and exits 0,
+# which would make every Windows test pass. `probe` is tools/wine_probe.exe.
+wine_check() {
+  local probe="$1" output status=0
+  output="$("$VORTANE_ROOT/cmake/wine-run.sh" "$probe" 2>&1)" || status=$?
+  if [ "$status" -ne 0 ] || [[ "$output" != *VORTANE-WINE-OK* ]]; then
+    problem "Wine did not run the 32-bit probe (exit $status, output: $output)"
+    return
+  fi
+  status=0
+  "$VORTANE_ROOT/cmake/wine-run.sh" "$probe" 3 >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 3 ] || { problem "a Windows program's exit code 3 arrived as $status"; return; }
+  say "wine check: 32-bit programs run, their exit codes arrive"
+}

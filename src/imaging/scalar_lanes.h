@@ -1,0 +1,81 @@
+// The one-sample instruction set of transform_kernels.h: the scalar path,
+// and the tail of every row on the SIMD paths. Written with plain integer
+// arithmetic, the same formulas as the SIMD lanes.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/sharpen_scale.h"
+
+namespace vortane::kernels {
+
+template <class Sample>
+inline constexpr int32_t kSharpenMaximum = sizeof(Sample) == 1 ? 255 : 1023;
+
+struct ScalarLanes {
+  using Tail = ScalarLanes;
+  using NarrowSum = int16_t;  // kernel sums of 8-bit samples
+  using WideSum = int32_t;    // kernel sums of 16-bit samples
+
+  template <class Sample>
+  static constexpr ptrdiff_t kSamples = 1;
+  template <int PixelBytes>
+  static constexpr ptrdiff_t kMirrorPixels = 1;
+
+  template <class Sample>
+  static auto load(const uint8_t* p) {
+    Sample v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (sizeof(Sample) == 1) {
+      return NarrowSum{v};
+    } else {
+      return WideSum{v};
+    }
+  }
+
+  static NarrowSum scale(NarrowSum sum, SharpenScale scale) {
+    const int32_t n = sum < 0 ? -sum : sum;
+    const int32_t q = (n * scale.narrowHigh + ((n * scale.narrowLow) >> 16)) >> 4;
+    return static_cast<NarrowSum>(sum < 0 ? -q : q);
+  }
+
+  static WideSum scale(WideSum sum, SharpenScale scale) {
+    const uint64_t n = sum < 0 ? -static_cast<int64_t>(sum) : sum;
+    const auto q = static_cast<int32_t>((n * scale.wide) >> 30);
+    return sum < 0 ? -q : q;
+  }
+
+  template <class Sample>
+  static void store(uint8_t* p, int32_t value) {
+    const auto v = static_cast<Sample>(std::clamp(value, 0, kSharpenMaximum<Sample>));
+    std::memcpy(p, &v, sizeof v);
+  }
+
+  // Adds the correction to each band of a colour pixel.
+  static void correctColourPixels(const uint8_t* source, uint8_t* out, int32_t correction) {
+    for (int band = 0; band < 3; ++band)
+      out[band] = static_cast<uint8_t>(std::clamp(source[band] + correction, 0, 255));
+  }
+
+  static void extractMiddleBands(const uint8_t* pixels, uint8_t* middle) { *middle = pixels[1]; }
+
+  template <class Sample>
+  static void invert(uint8_t* p) {
+    Sample v;
+    std::memcpy(&v, p, sizeof v);
+    v = static_cast<Sample>(sizeof(Sample) == 1 ? 255 - v : 1024 - v);
+    std::memcpy(p, &v, sizeof v);
+  }
+
+  static void copy(const uint8_t* source, uint8_t* destination) { *destination = *source; }
+
+  template <int PixelBytes>
+  static void reverse(const uint8_t* source, uint8_t* destination) {
+    std::memcpy(destination, source, PixelBytes);
+  }
+};
+
+}  // namespace vortane::kernels

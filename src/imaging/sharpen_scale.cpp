@@ -1,0 +1,39 @@
+#include "imaging/sharpen_scale.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace vortane {
+
+namespace {
+
+constexpr float kOneHundredth = std::bit_cast<float>(0x3C23D70Au);
+
+}  // namespace
+
+int32_t clampStrength(int32_t strength) noexcept { return std::clamp<int32_t>(strength, 0, 100); }
+
+float sharpenFactor(int32_t strength) noexcept {
+  // The double product is exact: 7 bits times 24 bits.
+  return static_cast<float>(static_cast<double>(strength) * static_cast<double>(kOneHundredth));
+}
+
+// Why a 20-bit multiplier is exact for n <= 4080: as a function of x, every
+// floor(n × x) with n <= 4080 jumps only at fractions k / n, so all of them
+// are constant on each interval [a, b) between two neighbouring fractions of
+// denominator <= 4080. r = strength / 100 is such a fraction and its
+// neighbours lie at least 1 / (100 × 4080) > 2^-19 from it. f is within 2^-24
+// of r (c is within 2^-25.4 of 0.01 relative to r, plus half a unit of f), and
+// equals r only for 25, 50, 75 and 100, where r is a multiple of 2^-20. So x =
+// M / 2^20, f rounded to a multiple of 2^-20 towards r (down when f < r, up
+// otherwise), lies in the same interval as f. The tests check every n and
+// strength.
+SharpenScale sharpenScale(int32_t strength) noexcept {
+  const auto wide = static_cast<uint32_t>(std::ldexp(static_cast<double>(sharpenFactor(strength)), 30));
+  const bool belowRatio = static_cast<uint64_t>(wide) * 100u < (static_cast<uint64_t>(strength) << 30);
+  const uint32_t narrow = belowRatio ? wide >> 10 : (wide + 1023u) >> 10;
+  return {wide, static_cast<uint16_t>(narrow >> 16), static_cast<uint16_t>(narrow & 0xFFFFu)};
+}
+
+}  // namespace vortane

@@ -1,0 +1,197 @@
+// The AVX2 path: 32 bytes per step. Everything after the target pragma may
+// use AVX2; it runs only where the processor has it (see transformPath).
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "imaging/frame_transforms.h"
+#include "imaging/image_kind.h"
+#include "imaging/scalar_lanes.h"
+#include "imaging/sharpen_scale.h"
+#include "imaging/transform_paths.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "imaging/transform_kernels.h"
+
+namespace vortane {
+
+namespace {
+
+using kernels::EvenOdd;
+
+// Shuffle controls that reverse the bytes, or the 16-bit words, of each
+// 128-bit half.
+alignas(32) constexpr uint8_t kReverseBytes[32] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                                   15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+alignas(32) constexpr uint8_t kReverseWords[32] = {14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,
+                                                   14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1};
+
+// Reversing 16 colour pixels (48 bytes, three vectors): control [out][in]
+// picks the bytes of output vector `out` that come from input vector `in`.
+struct ColourReversal {
+  uint8_t control[3][3][16];
+};
+consteval ColourReversal makeColourReversal() {
+  ColourReversal r{};
+  for (int o = 0; o < 48; ++o) {
+    const int from = 45 - 3 * (o / 3) + o % 3;
+    for (int in = 0; in < 3; ++in) r.control[o / 16][in][o % 16] = from / 16 == in ? from % 16 : 0x80;
+  }
+  return r;
+}
+constexpr ColourReversal kColourReversal = makeColourReversal();
+
+// Colour pixels and their middle bands, 16 pixels (48 bytes, three
+// vectors) at a time: control[in] picks the middle bands found in input
+// vector `in`; spread[part] repeats each of 16 bytes three times, for part
+// `part` of the 48 bytes.
+struct ColourShuffles {
+  uint8_t control[3][16];
+  uint8_t spread[3][16];
+};
+consteval ColourShuffles makeColourShuffles() {
+  ColourShuffles s{};
+  for (int i = 0; i < 16; ++i) {
+    for (int in = 0; in < 3; ++in) s.control[in][i] = (3 * i + 1) / 16 == in ? (3 * i + 1) % 16 : 0x80;
+  }
+  for (int o = 0; o < 48; ++o) s.spread[o / 16][o % 16] = static_cast<uint8_t>(o / 3);
+  return s;
+}
+constexpr ColourShuffles kColourShuffles = makeColourShuffles();
+
+__m256i loadu(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+void storeu(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+__m128i loadu128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Pixel order within 32-bit pairs: packing the even and the odd lanes of
+// each 128-bit half and interleaving the two halves of the result.
+__m256i interleaveBytes(__m256i packed) { return _mm256_unpacklo_epi8(packed, _mm256_srli_si256(packed, 8)); }
+__m256i interleaveWords(__m256i packed) { return _mm256_unpacklo_epi16(packed, _mm256_srli_si256(packed, 8)); }
+
+struct Avx2 {
+  struct Tail : kernels::ScalarLanes {};
+  typedef int16_t NarrowSum __attribute__((vector_size(32)));
+  typedef int32_t WideSum __attribute__((vector_size(32)));
+
+  template <class Sample>
+  static constexpr ptrdiff_t kSamples = 32 / sizeof(Sample);
+  template <int PixelBytes>
+  static constexpr ptrdiff_t kMirrorPixels = PixelBytes == 3 ? 16 : 32 / PixelBytes;
+
+  template <class Sample>
+  static auto load(const uint8_t* p) {
+    const __m256i v = loadu(p);
+    if constexpr (sizeof(Sample) == 1) {
+      return EvenOdd<NarrowSum, Avx2>{NarrowSum(_mm256_and_si256(v, _mm256_set1_epi16(0xFF))),
+                                      NarrowSum(_mm256_srli_epi16(v, 8))};
+    } else {
+      return EvenOdd<WideSum, Avx2>{WideSum(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF))),
+                                    WideSum(_mm256_srli_epi32(v, 16))};
+    }
+  }
+
+  static NarrowSum scale(NarrowSum sums, SharpenScale scale) {
+    const __m256i n = _mm256_abs_epi16(__m256i(sums));
+    const __m256i high = _mm256_mullo_epi16(n, _mm256_set1_epi16(static_cast<int16_t>(scale.narrowHigh)));
+    const __m256i low = _mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<int16_t>(scale.narrowLow)));
+    return NarrowSum(_mm256_sign_epi16(_mm256_srli_epi16(_mm256_add_epi16(high, low), 4), __m256i(sums)));
+  }
+
+  static WideSum scale(WideSum sums, SharpenScale scale) {
+    const __m256i n = _mm256_abs_epi32(__m256i(sums));
+    const __m256i factor = _mm256_set1_epi32(static_cast<int32_t>(scale.wide));
+    // 64-bit products of the even and the odd lanes; bits 30..61 of each
+    // are the quotient.
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, factor), 30);
+    const __m256i odd = _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), factor), 2);
+    return WideSum(_mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xAA), __m256i(sums)));
+  }
+
+  template <class Sample, class Lanes>
+  static void store(uint8_t* p, Lanes v) {
+    if constexpr (sizeof(Sample) == 1) {
+      storeu(p, interleaveBytes(_mm256_packus_epi16(__m256i(v.even), __m256i(v.odd))));
+    } else {
+      const __m256i packed = _mm256_packs_epi32(__m256i(v.even), __m256i(v.odd));
+      storeu(p, interleaveWords(_mm256_min_epi16(_mm256_max_epi16(packed, _mm256_setzero_si256()),
+                                                 _mm256_set1_epi16(kernels::kSharpenMaximum<uint16_t>))));
+    }
+  }
+
+  // 32 pixels as two halves of 16: each byte of up and down goes to the
+  // three bands of its pixel.
+  static void correctColourPixels(const uint8_t* source, uint8_t* out, EvenOdd<NarrowSum, Avx2> q) {
+    const __m256i up = interleaveBytes(_mm256_packus_epi16(__m256i(q.even), __m256i(q.odd)));
+    const __m256i down = interleaveBytes(_mm256_packus_epi16(__m256i(-q.even), __m256i(-q.odd)));
+    const __m128i ups[2] = {_mm256_castsi256_si128(up), _mm256_extracti128_si256(up, 1)};
+    const __m128i downs[2] = {_mm256_castsi256_si128(down), _mm256_extracti128_si256(down, 1)};
+    for (int half = 0; half < 2; ++half) {
+      for (int part = 0; part < 3; ++part) {
+        const __m128i spread = loadu128(kColourShuffles.spread[part]);
+        const __m128i pixels = loadu128(source + 48 * half + 16 * part);
+        const __m128i raised = _mm_adds_epu8(pixels, _mm_shuffle_epi8(ups[half], spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48 * half + 16 * part),
+                         _mm_subs_epu8(raised, _mm_shuffle_epi8(downs[half], spread)));
+      }
+    }
+  }
+
+  static void extractMiddleBands(const uint8_t* pixels, uint8_t* middle) {
+    for (int half = 0; half < 2; ++half) {
+      __m128i out = _mm_setzero_si128();
+      for (int in = 0; in < 3; ++in) {
+        out = _mm_or_si128(
+            out, _mm_shuffle_epi8(loadu128(pixels + 48 * half + 16 * in), loadu128(kColourShuffles.control[in])));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(middle + 16 * half), out);
+    }
+  }
+
+  template <class Sample>
+  static void invert(uint8_t* p) {
+    const __m256i v = loadu(p);
+    storeu(p, sizeof(Sample) == 1 ? _mm256_xor_si256(v, _mm256_set1_epi8(-1))
+                                  : _mm256_sub_epi16(_mm256_set1_epi16(1024), v));
+  }
+
+  static void copy(const uint8_t* source, uint8_t* destination) { storeu(destination, loadu(source)); }
+
+  template <int PixelBytes>
+  static void reverse(const uint8_t* source, uint8_t* destination) {
+    if constexpr (PixelBytes == 3) {
+      const __m128i in[3] = {loadu128(source), loadu128(source + 16), loadu128(source + 32)};
+      for (int o = 0; o < 3; ++o) {
+        __m128i out = _mm_setzero_si128();
+        for (int i = 0; i < 3; ++i) {
+          out = _mm_or_si128(out, _mm_shuffle_epi8(in[i], loadu128(kColourReversal.control[o][i])));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16 * o), out);
+      }
+    } else {
+      const __m256i control = loadu(PixelBytes == 1 ? kReverseBytes : kReverseWords);
+      storeu(destination, _mm256_permute4x64_epi64(_mm256_shuffle_epi8(loadu(source), control), 0x4E));
+    }
+  }
+};
+
+}  // namespace
+
+}  // namespace vortane
+
+#pragma GCC pop_options
+
+namespace vortane {
+
+// A constant table of addresses: nothing here runs AVX2 code.
+const TransformPath& avx2TransformPath() noexcept {
+  static constexpr TransformPath path = kernels::makeTransformPath<Avx2>("avx2");
+  return path;
+}
+
+}  // namespace vortane

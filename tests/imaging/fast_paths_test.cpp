@@ -1,0 +1,92 @@
+// Every fast path against the reference on random frames of awkward sizes:
+// widths that leave every remainder of the vector steps, and frames wide
+// enough to span several colour chunks and strips.
+#include <gtest/gtest.h>
+
+#include "transform_fixture.h"
+
+namespace vortane::testing {
+namespace {
+
+struct Size {
+  int32_t width, height;
+};
+
+std::vector<Size> awkwardSizes() {
+  std::vector<Size> sizes;
+  for (int32_t width = 5; width <= 33; ++width) sizes.push_back({width, 5 + width % 4});
+  sizes.push_back({1001, 23});
+  sizes.push_back({4103, 6});  // wider than a colour strip
+  return sizes;
+}
+
+class SharpenOfKind : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(SharpenOfKind, MatchesTheReference) {
+  const int32_t kind = GetParam();
+  std::mt19937 random(5);
+  for (const Size& size : awkwardSizes()) {
+    for (bool tenBit : {false, true}) {
+      const Frame source = randomFrame(size.width, size.height, kind, random, tenBit);
+      const Frame initial = randomFrame(size.width, size.height, kind, random);
+      for (int32_t strength : {1, 10, 37, 64, 99, 100}) {
+        Frame expected = initial;
+        reference::SharpenFrame(source.data(), expected.data(), size.width, size.height, kind, strength);
+        for (const Implementation& impl : fastImplementations()) {
+          Frame out = initial;
+          impl.sharpen(source.data(), out.data(), size.width, size.height, kind, strength);
+          ASSERT_EQ(out.bytes, expected.bytes)
+              << impl.name << " " << size.width << "x" << size.height << " strength " << strength;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FastPaths, SharpenOfKind, ::testing::ValuesIn(kAllKinds));
+
+TEST(FastPaths, MirrorMatchesTheReference) {
+  std::mt19937 random(6);
+  std::vector<Size> sizes = awkwardSizes();
+  sizes.push_back({64, 2});
+  for (const Size& size : sizes) {
+    for (int32_t kind : kAllKinds) {
+      const Frame source = randomFrame(size.width, size.height, kind, random);
+      for (int32_t mode : {kMirrorVertical, kMirrorHorizontal, kMirrorBoth}) {
+        Frame expected(size.width, size.height, kind);
+        reference::MirrorFrame(source.data(), expected.data(), size.width, size.height, kind, mode);
+        for (const Implementation& impl : fastImplementations()) {
+          Frame out(size.width, size.height, kind);
+          impl.mirror(source.data(), out.data(), size.width, size.height, kind, mode);
+          ASSERT_EQ(out.bytes, expected.bytes)
+              << impl.name << " " << size.width << "x" << size.height << " kind " << kind << " mode " << mode;
+        }
+      }
+    }
+  }
+}
+
+TEST(FastPaths, InvertMatchesTheReference) {
+  std::mt19937 random(7);
+  for (const Size& size : awkwardSizes()) {
+    for (int32_t kind : kAllKinds) {
+      const Frame source = randomFrame(size.width, size.height, kind, random);
+      Frame expected = source;
+      reference::InvertFrame(expected.data(), size.width, size.height, kind);
+      for (const Implementation& impl : fastImplementations()) {
+        Frame out = source;
+        impl.invert(out.data(), size.width, size.height, kind);
+        ASSERT_EQ(out.bytes, expected.bytes)
+            << impl.name << " " << size.width << "x" << size.height << " kind " << kind;
+      }
+    }
+  }
+}
+
+TEST(FastPaths, PublicFunctionsRunTheBestPathOfThisProcessor) {
+  const TransformPath* avx2 = transformPath(TransformPathId::Avx2);
+  EXPECT_STREQ(activeTransformPath().name, avx2 != nullptr ? "avx2" : "sse2");
+}
+
+}  // namespace
+}  // namespace vortane::testing
