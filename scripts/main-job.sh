@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The main job: sets the machine up, builds the product (the Windows build),
-# shows VORTANE.dll's exports and makes a smoke call into it under Wine.
+# shows VORTANE.dll's exports, then runs vortane-grab under Wine on the
+# stand-in's simulated camera with post-processing on, leaving its PNG files
+# in out/frames/.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$VORTANE_ROOT"
@@ -29,16 +31,9 @@ print_exports() {
   say "VORTANE.dll imports from: $(printf '%s\n' "$dump" | sed -n 's/^\tDLL Name: //p' | tr '\n' ' ')"
 }
 
-# Loads VORTANE.dll in a Windows program and calls IMdigGrab before any
-# allocation.
-run_smoke_call() {
-  say "smoke call"
-  "$VORTANE_ROOT/cmake/wine-run.sh" "$bin/smoke.exe"
-}
-
 bash scripts/setup.sh
 wine_session_start
 build_preset win32 || exit 1
 print_exports
 wine_check "$bin/wine_probe.exe" || exit 1
-run_smoke_call
+bash scripts/run-grab-demo.sh build/win32

@@ -176,11 +176,15 @@ TEST_F(Hooks, ACallbackMayFreeItsOwnDigitizer) {
   ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_GRAB_START, releasingHook, &self), 0);
   signalHook(slot(), kHookPairGrabStart);
   ASSERT_TRUE(self.done.wait(kBoundMs));
-  for (int i = 0; i < 1000 && slot().inUse; ++i) platform::sleepMs(1);
-  EXPECT_FALSE(slot().inUse);
-  EXPECT_TRUE(digitizer(other).inUse);
+  // The number is free again once the hook thread has released it.
   int32_t again = -1;
-  EXPECT_EQ(IMdigAlloc(system_, 2, 0, 0, &again), 0);
+  int32_t result = VT_STATUS_WRONG_STATE;
+  for (int i = 0; i < 2000 && result == VT_STATUS_WRONG_STATE; ++i) {
+    result = IMdigAlloc(system_, 2, 0, 0, &again);
+    if (result == VT_STATUS_WRONG_STATE) platform::sleepMs(1);
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(IMdigHalt(other), 0);
 }
 
 TEST_F(Hooks, ACallbackMayReleaseTheWholeApplicationSet) {

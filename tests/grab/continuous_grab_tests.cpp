@@ -1,6 +1,7 @@
 // IMdigGrabContinuous, its hooks and pacing, and IMdigHalt.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -86,6 +87,13 @@ class ContinuousGrab : public StandInTest {
     for (int i = 0; i < 5000 && log.frameEnds.load() < count; ++i) platform::sleepMs(1);
     ASSERT_GE(log.frameEnds.load(), count);
   }
+  // A hook log that outlives the test body: callbacks may still be
+  // returning when a test ends, and the context (whose release waits for
+  // them) goes in TearDown.
+  HookLog& newLog() {
+    logs_.push_back(std::make_unique<HookLog>());
+    return *logs_.back();
+  }
   std::vector<uint64_t> triggerTimesUs() {
     std::vector<uint64_t> times;
     TsimCall call{};
@@ -98,10 +106,11 @@ class ContinuousGrab : public StandInTest {
   }
   int32_t id_ = -1;
   int32_t buffer_ = 0;
+  std::vector<std::unique_ptr<HookLog>> logs_;
 };
 
 TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
-  HookLog log;
+  HookLog& log = newLog();
   hookAll(log);
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   EXPECT_EQ(IMdigGrabContinuous(id_, buffer_), VT_STATUS_BUSY);
@@ -127,7 +136,7 @@ TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
 }
 
 TEST_F(ContinuousGrab, FrameHooksAreDroppedWhileASlowCallbackRuns) {
-  HookLog log;
+  HookLog& log = newLog();
   ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, logHook, &log), 0);
   log.frameEndDelayMs = 40;  // 20 frames at 500 per second
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
@@ -139,7 +148,7 @@ TEST_F(ContinuousGrab, FrameHooksAreDroppedWhileASlowCallbackRuns) {
 }
 
 TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
-  HookLog log;
+  HookLog& log = newLog();
   hookAll(log);
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   waitFrameEnds(log, 1);
@@ -166,7 +175,7 @@ TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
 }
 
 TEST_F(ContinuousGrab, ATimedOutFetchDoesNotEndTheGrabOrRepeatAFrame) {
-  HookLog log;
+  HookLog& log = newLog();
   hookAll(log);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 20), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_INVERT, VT_ON), 0);
@@ -216,7 +225,7 @@ TEST_F(ContinuousGrab, PacingWithALineTriggerNeitherTriggersNorSleeps) {
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_PACING, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_RATE, 2), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 40), 0);  // the halt waits out one fetch
-  HookLog log;
+  HookLog& log = newLog();
   hookAll(log);
   TsimLogClear();
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
@@ -233,7 +242,7 @@ TEST_F(ContinuousGrab, PacingWithALineTriggerNeitherTriggersNorSleeps) {
 }
 
 TEST_F(ContinuousGrab, FreeDuringAGrabHaltsItFirst) {
-  HookLog log;
+  HookLog& log = newLog();
   hookAll(log);
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   waitFrameEnds(log, 2);
@@ -251,7 +260,7 @@ TEST_F(ContinuousGrab, ACallbackMayHaltOrFreeItsOwnGrabbingDigitizer) {
       destroyContext();
       ASSERT_EQ(IMdigAlloc(system_, 1, 0, 0, &id_), 0);
     }
-    HookLog log;
+    HookLog& log = newLog();
     hookAll(log);
     ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
     waitFrameEnds(log, 1);
