@@ -123,6 +123,7 @@ int32_t runStream(CameraSlot& slot) noexcept {
   if (openStream(slot, stream) < 0) return kSetupFailedExit;
   uint32_t event = 0;
   if (prepareStream(slot, stream.get(), event) < 0) return kSetupFailedExit;
+  slot.streaming.store(true);
   const int32_t latest = streamFrames(slot, stream.get(), event);
   DSStopAcquisition(stream.get(), 0);
   GCUnregisterEvent(stream.get(), transport_abi::kEventNewBuffer);
@@ -148,17 +149,19 @@ uint32_t acquisitionThread(void* argument) {
 }  // namespace
 
 // Application thread. Starts the slot's acquisition thread and returns once
-// it runs: 0; -10002 while an earlier thread of the slot is alive; -10004
-// when no thread can be created; -10001 when the thread ended before it was
-// seen running (its stream could not be set up); -7 outside 0..63.
+// its stream runs and the camera acquires, so that a software trigger right
+// afterwards is not lost: 0; -10002 while an earlier thread of the slot is
+// alive; -10004 when no thread can be created; -10001 when the thread ended
+// without streaming (its stream could not be set up); -7 outside 0..63.
 int32_t CameraManager::startAcquisition(int32_t cameraIndex) noexcept {
   CameraSlot* camera = slot(cameraIndex);
   if (camera == nullptr) return status::kInvalidArgument;
   if (!isAcquisitionStopped(cameraIndex)) return status::kBusy;
   camera->framesToAcquire = kEndlessFrameCount;
   camera->stopEvent.reset();
+  camera->streaming.store(false);
   if (!platform::Thread::start(camera->threadHandle, acquisitionThread, camera)) return status::kAllocationFailed;
-  while (camera->threadState.load() != kRunning) {
+  while (!camera->streaming.load()) {
     if (camera->threadHandle.hasEnded()) {
       camera->threadHandle.close();
       return status::kSlotNotOpen;

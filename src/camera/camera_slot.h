@@ -32,6 +32,9 @@ struct CameraSlot {
   uint32_t framesToAcquire = 0;
   // Written by Q (259 first, 0 last), polled by A.
   std::atomic<int32_t> threadState{0};
+  // Set by Q once the stream runs and the camera acquires; reset by A before
+  // a start, which waits for it so that a trigger right after it is seen.
+  std::atomic<bool> streaming{false};
 
   // Guards frameWanted, frameReady, requestTime, minFrameDelayMs,
   // ignoreFrameDelay, the contents of frameBuffer, and the set and reset of

@@ -153,9 +153,12 @@ TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   waitFrameEnds(log, 1);
   ASSERT_EQ(IMdigHalt(id_), 0);
+  ASSERT_TRUE(log.grabEnded.wait(kBoundMs));  // the callbacks run after the halt returns
+  log.grabEnded.reset();
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   waitFrameEnds(log, 3);
   ASSERT_EQ(IMdigHalt(id_), 0);
+  ASSERT_TRUE(log.grabEnded.wait(kBoundMs));
   const auto types = log.seen();
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 2);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 2);

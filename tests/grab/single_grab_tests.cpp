@@ -146,8 +146,11 @@ TEST_F(SingleGrab, GrabWaitFollowsTheRequestTheLastGrabLeft) {
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, 2), 0);
   ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), 0);  // the re-armed request is delivered
-  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  // The next grab takes that frame and re-arms; with no frames coming, the
+  // wait for the new request times out.
   TsimStopFrames(0);
+  platform::sleepMs(30);  // a frame already sent still reaches the acquisition thread
+  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), VT_STATUS_TIMEOUT);
 }
 
@@ -155,6 +158,7 @@ TEST_F(SingleGrab, NoFrameWithinTheGrabTimeOutIsMinus8AndLeavesTheBuffer) {
   allocate(kKindCases[0]);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 40), 0);
   TsimStopFrames(0);
+  platform::sleepMs(30);  // a frame already sent still reaches the acquisition thread
   IsimBufferInfo before{};
   IsimGetBufferInfo(buffer_, &before);
   EXPECT_EQ(IMdigGrab(id_, buffer_), VT_STATUS_TIMEOUT);
