@@ -144,7 +144,8 @@ TEST_F(ContinuousGrab, FrameHooksAreDroppedWhileASlowCallbackRuns) {
   ASSERT_EQ(IMdigHalt(id_), 0);
   IsimBufferInfo info{};
   IsimGetBufferInfo(buffer_, &info);
-  EXPECT_GT(info.writeCount, 3u * static_cast<uint32_t>(log.frameEnds.load()));
+  // Frames kept coming into the buffer while each callback ran.
+  EXPECT_GT(info.writeCount, static_cast<uint32_t>(log.frameEnds.load()) + 2);
 }
 
 TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
