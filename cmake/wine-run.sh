@@ -22,4 +22,15 @@ ready="$WINEPREFIX/.vortane-ready"
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- && touch "$ready"
   fi
 ) 9>>"$WINEPREFIX/.vortane-lock"
-exec wine "$@"
+# Now and then the Wine host process itself is killed by a signal as a test
+# program exits, after the program has done its work. A signal (shell status
+# above 128) never comes from the Windows program, whose own crashes end it
+# with the exception code's low byte: so that case alone runs once more.
+status=0
+wine "$@" || status=$?
+if [ "$status" -gt 128 ]; then
+  echo "wine-run: Wine itself died of signal $((status - 128)); running the program once more" >&2
+  status=0
+  wine "$@" || status=$?
+fi
+exit "$status"
