@@ -73,6 +73,7 @@ struct Entry {
   std::string group;      // size and kind
   std::string operation;  // e.g. "mirror 1"
   std::string path;       // memcpy, avx2, sse2, opencv
+  int64_t pixels = 0;
   double megapixelsPerSecond = 0;
 };
 std::map<std::string, Entry> gEntries;  // by benchmark name
@@ -82,7 +83,7 @@ void add(const Size& size, const Kind& kind, const std::string& operation, const
          FrameOperation run) {
   const std::string group = std::to_string(size.width) + "x" + std::to_string(size.height) + " " + kind.name;
   const std::string name = group + "/" + operation + "/" + path;
-  gEntries[name] = {group, operation, path};
+  gEntries[name] = {group, operation, path, int64_t{size.width} * size.height};
   gOrder.push_back(name);
   benchmark::RegisterBenchmark(name.c_str(), [size, kind, run](benchmark::State& state) {
     const size_t bytes = size_t(size.width) * size.height * kind.bytesPerPixel;
@@ -152,22 +153,18 @@ void registerAll() {
   }
 }
 
-// Records each benchmark's pixel rate beside the usual console output.
+// Records each benchmark's pixel rate beside the usual console output: the
+// median when the benchmarks repeat, else the one run.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      auto it = gEntries.find(run.benchmark_name());
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      auto it = gEntries.find(run.run_name.str());
       if (it == gEntries.end() || run.iterations == 0) continue;
       const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const Size* size = nullptr;
-      int64_t pixels = 0;
-      for (const Size& s : kSizes) {
-        if (it->second.group.rfind(std::to_string(s.width) + "x" + std::to_string(s.height) + " ", 0) == 0) size = &s;
-      }
-      if (size != nullptr) pixels = int64_t(size->width) * size->height;
-      it->second.megapixelsPerSecond = pixels / seconds / 1e6;
+      it->second.megapixelsPerSecond = double(it->second.pixels) / seconds / 1e6;
     }
   }
 };
@@ -182,6 +179,7 @@ void printTable() {
   std::printf("| frame | operation | path | MP/s | x memcpy | x OpenCV |\n|---|---|---|---:|---:|---:|\n");
   for (const std::string& name : gOrder) {
     const Entry& e = gEntries[name];
+    if (e.megapixelsPerSecond == 0) continue;  // not run (--benchmark_filter)
     const double memcpyRate = rateOf(e.group, "copy", "memcpy");
     const double openCvRate = rateOf(e.group, e.operation, "opencv");
     std::printf("| %s | %s | %s | %.0f | %.2f |", e.group.c_str(), e.operation.c_str(), e.path.c_str(),

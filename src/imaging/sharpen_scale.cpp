@@ -23,10 +23,11 @@ float sharpenFactor(int32_t strength) noexcept {
 // floor(n × x) with n <= 4080 jumps only at fractions k / n, so all of them
 // are constant on each interval [a, b) between two neighbouring fractions of
 // denominator <= 4080. r = strength / 100 is such a fraction and its
-// neighbours lie at least 1 / (100 × 4080) > 2^-19 from it. f is within 2^-24
-// of r (c is within 2^-25.4 of 0.01 relative to r, plus half a unit of f), and
-// equals r only for 25, 50, 75 and 100, where r is a multiple of 2^-20. So x =
-// M / 2^20, f rounded to a multiple of 2^-20 towards r (down when f < r, up
+// neighbours lie at least 1 / (100 × 4080) > 2^-19 from it. f is less than
+// 2^-24 from r: strength × c is below r by at most 100 × 2.3e-10 < 2^-25.4,
+// and rounding to single precision moves it by at most 2^-25; f equals r
+// only for 25, 50, 75 and 100, where r is a multiple of 2^-20. So M / 2^20,
+// f rounded to a multiple of 2^-20 towards r (down when f < r, up
 // otherwise), lies in the same interval as f. The tests check every n and
 // strength.
 SharpenScale sharpenScale(int32_t strength) noexcept {

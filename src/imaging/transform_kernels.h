@@ -177,10 +177,11 @@ void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* desti
   });
 }
 
-// Copies `bytes` bytes of a row, prefetching the row that follows as above.
+// Copies `bytes` bytes of a row, prefetching the row that follows as above;
+// in the steps of mirroring bytes.
 template <class Isa>
 void copyRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t bytes) {
-  inOverlappingSteps<Isa, Isa::template kSamples<uint8_t>>(0, bytes, [&](auto isa, ptrdiff_t i) {
+  inOverlappingSteps<Isa, Isa::template kMirrorPixels<1>>(0, bytes, [&](auto isa, ptrdiff_t i) {
     __builtin_prefetch(nextSource + i);
     decltype(isa)::copy(source + i, destination + i);
   });

@@ -14,8 +14,12 @@
 #include "imaging/sharpen_scale.h"
 #include "imaging/transform_paths.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "imaging/transform_kernels.h"
 
@@ -82,7 +86,7 @@ struct Avx2 {
   template <class Sample>
   static constexpr ptrdiff_t kSamples = 32 / sizeof(Sample);
   template <int PixelBytes>
-  static constexpr ptrdiff_t kMirrorPixels = PixelBytes == 3 ? 16 : 32 / PixelBytes;
+  static constexpr ptrdiff_t kMirrorPixels = PixelBytes == 3 ? 16 : 64 / PixelBytes;
 
   template <class Sample>
   static auto load(const uint8_t* p) {
@@ -160,7 +164,10 @@ struct Avx2 {
                                   : _mm256_sub_epi16(_mm256_set1_epi16(1024), v));
   }
 
-  static void copy(const uint8_t* source, uint8_t* destination) { storeu(destination, loadu(source)); }
+  // 64 bytes, a cache line, per step of copying and mirroring.
+  static void copy(const uint8_t* source, uint8_t* destination) {
+    for (int i = 0; i < 64; i += 32) storeu(destination + i, loadu(source + i));
+  }
 
   template <int PixelBytes>
   static void reverse(const uint8_t* source, uint8_t* destination) {
@@ -175,7 +182,9 @@ struct Avx2 {
       }
     } else {
       const __m256i control = loadu(PixelBytes == 1 ? kReverseBytes : kReverseWords);
-      storeu(destination, _mm256_permute4x64_epi64(_mm256_shuffle_epi8(loadu(source), control), 0x4E));
+      for (int i = 0; i < 64; i += 32) {
+        storeu(destination + i, _mm256_permute4x64_epi64(_mm256_shuffle_epi8(loadu(source + 32 - i), control), 0x4E));
+      }
     }
   }
 };
@@ -184,7 +193,11 @@ struct Avx2 {
 
 }  // namespace vortane
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace vortane {
 

@@ -78,7 +78,7 @@ struct Sse2 {
   template <class Sample>
   static constexpr ptrdiff_t kSamples = 16 / sizeof(Sample);
   template <int PixelBytes>
-  static constexpr ptrdiff_t kMirrorPixels = 16 / (PixelBytes == 3 ? 1 : PixelBytes);
+  static constexpr ptrdiff_t kMirrorPixels = PixelBytes == 3 ? 16 : 64 / PixelBytes;
 
   template <class Sample>
   static auto load(const uint8_t* p) {
@@ -146,14 +146,17 @@ struct Sse2 {
     storeu(p, sizeof(Sample) == 1 ? _mm_xor_si128(v, _mm_set1_epi8(-1)) : _mm_sub_epi16(_mm_set1_epi16(1024), v));
   }
 
-  static void copy(const uint8_t* source, uint8_t* destination) { storeu(destination, loadu(source)); }
+  // 64 bytes, a cache line, per step of copying and mirroring.
+  static void copy(const uint8_t* source, uint8_t* destination) {
+    for (int i = 0; i < 64; i += 16) storeu(destination + i, loadu(source + i));
+  }
 
   template <int PixelBytes>
   static void reverse(const uint8_t* source, uint8_t* destination) {
     if constexpr (PixelBytes == 1) {
-      storeu(destination, reverseBytes(loadu(source)));
+      for (int i = 0; i < 64; i += 16) storeu(destination + i, reverseBytes(loadu(source + 48 - i)));
     } else if constexpr (PixelBytes == 2) {
-      storeu(destination, reverseWords(loadu(source)));
+      for (int i = 0; i < 64; i += 16) storeu(destination + i, reverseWords(loadu(source + 48 - i)));
     } else {
       // 16 pixels: reversing all 48 bytes reverses the pixels and the bytes
       // within each; then bytes 0 and 2 of each pixel swap back.

@@ -1,6 +1,7 @@
 // Every fast path against the reference on random frames of awkward sizes:
-// widths that leave every remainder of the vector steps, and frames wide
-// enough to span several colour chunks and strips.
+// widths up to a little over two AVX2 steps of 32 pixels, so that every
+// remainder of every step size occurs (short rows, whole steps, overlapping
+// last steps), and frames wide enough to span several colour strips.
 #include <gtest/gtest.h>
 
 #include "transform_fixture.h"
@@ -14,7 +15,7 @@ struct Size {
 
 std::vector<Size> awkwardSizes() {
   std::vector<Size> sizes;
-  for (int32_t width = 5; width <= 33; ++width) sizes.push_back({width, 5 + width % 4});
+  for (int32_t width = 5; width <= 72; ++width) sizes.push_back({width, 5 + width % 4});
   sizes.push_back({1001, 23});
   sizes.push_back({4103, 6});  // wider than a colour strip
   return sizes;
@@ -49,6 +50,7 @@ TEST(FastPaths, MirrorMatchesTheReference) {
   std::mt19937 random(6);
   std::vector<Size> sizes = awkwardSizes();
   sizes.push_back({64, 2});
+  sizes.push_back({131, 3});  // mirror steps of 64 bytes and a tail
   for (const Size& size : sizes) {
     for (int32_t kind : kAllKinds) {
       const Frame source = randomFrame(size.width, size.height, kind, random);
