@@ -2,6 +2,7 @@
 #include "platform/kernel_common.h"
 
 #include <atomic>
+#include <utility>
 
 namespace vortane::platform {
 namespace {
@@ -45,6 +46,24 @@ bool consumeInjectedFailure(ResourceKind kind) noexcept {
   if (takeOne(failures.skip)) return false;
   return takeOne(failures.fail);
 }
+
+// The owners' moves and destruction are the same on every system: the state
+// pointer changes hands, and close() releases it.
+#define VORTANE_MOVE_ONLY_OWNER(Owner)                                             \
+  Owner::~Owner() { close(); }                                                     \
+  Owner::Owner(Owner&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {} \
+  Owner& Owner::operator=(Owner&& other) noexcept {                                \
+    if (this != &other) {                                                          \
+      close();                                                                     \
+      state_ = std::exchange(other.state_, nullptr);                               \
+    }                                                                              \
+    return *this;                                                                  \
+  }
+
+VORTANE_MOVE_ONLY_OWNER(Event)
+VORTANE_MOVE_ONLY_OWNER(Thread)
+VORTANE_MOVE_ONLY_OWNER(CriticalSection)
+#undef VORTANE_MOVE_ONLY_OWNER
 
 WallTime wallClock() noexcept {
   if (WallClockSource source = gWallClockSource.load()) return source();

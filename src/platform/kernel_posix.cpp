@@ -79,19 +79,6 @@ void* threadTrampoline(void* raw) {
 
 // ---- Event ----
 
-Event::~Event() { close(); }
-
-Event::Event(Event&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-Event& Event::operator=(Event&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
 bool Event::create(Event& out, bool signalled) noexcept {
   out.close();
   if (consumeInjectedFailure(ResourceKind::Event)) return false;
@@ -193,19 +180,6 @@ int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noe
 
 // ---- Thread ----
 
-Thread::~Thread() { close(); }
-
-Thread::Thread(Thread&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
 bool Thread::start(Thread& out, ThreadEntry entry, void* argument) noexcept {
   out.close();
   if (consumeInjectedFailure(ResourceKind::Thread)) return false;
@@ -243,19 +217,6 @@ void Thread::close() noexcept {
 }
 
 // ---- CriticalSection ----
-
-CriticalSection::~CriticalSection() { close(); }
-
-CriticalSection::CriticalSection(CriticalSection&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-CriticalSection& CriticalSection::operator=(CriticalSection&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
 
 bool CriticalSection::create(CriticalSection& out) noexcept {
   out.close();

@@ -43,19 +43,6 @@ DWORD WINAPI threadTrampoline(LPVOID raw) {
 
 // ---- Event ----
 
-Event::~Event() { close(); }
-
-Event::Event(Event&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-Event& Event::operator=(Event&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
 bool Event::create(Event& out, bool signalled) noexcept {
   out.close();
   if (consumeInjectedFailure(ResourceKind::Event)) return false;
@@ -114,19 +101,6 @@ int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noe
 
 // ---- Thread ----
 
-Thread::~Thread() { close(); }
-
-Thread::Thread(Thread&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
 bool Thread::start(Thread& out, ThreadEntry entry, void* argument) noexcept {
   out.close();
   if (consumeInjectedFailure(ResourceKind::Thread)) return false;
@@ -170,19 +144,6 @@ void Thread::close() noexcept {
 }
 
 // ---- CriticalSection ----
-
-CriticalSection::~CriticalSection() { close(); }
-
-CriticalSection::CriticalSection(CriticalSection&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-CriticalSection& CriticalSection::operator=(CriticalSection&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
 
 bool CriticalSection::create(CriticalSection& out) noexcept {
   out.close();
