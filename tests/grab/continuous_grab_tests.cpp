@@ -164,17 +164,19 @@ TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 2);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 2);
 
-  // A fetch that fails for good ends the thread, with its grab end; the
-  // next start needs no halt.
+  // A halt from the digitizer's own callback only asks the grab to stop:
+  // the thread ends by itself, and the next start needs no halt.
   log.grabEnded.reset();
-  CameraManager& manager = *context().cameraManager;
-  CameraSlot& camera = manager.slots[digitizer(id_).cameraIndex];
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
-  const int32_t savedSize = camera.frameSize;
-  camera.frameSize = 0;  // every fetch now refuses the digitizer's frame length
+  waitFrameEnds(log, 4);
+  log.action = kHalt;
   ASSERT_TRUE(log.grabEnded.wait(kBoundMs));
-  camera.frameSize = savedSize;
-  EXPECT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  int32_t restarted = VT_STATUS_BUSY;
+  for (int i = 0; i < 1000 && restarted == VT_STATUS_BUSY; ++i) {
+    restarted = IMdigGrabContinuous(id_, buffer_);
+    if (restarted == VT_STATUS_BUSY) platform::sleepMs(1);  // the thread is returning
+  }
+  EXPECT_EQ(restarted, 0);
   ASSERT_EQ(IMdigHalt(id_), 0);
 }
 

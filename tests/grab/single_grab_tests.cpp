@@ -134,38 +134,42 @@ TEST_F(SingleGrab, HardwareTriggeredFramesArriveWithLinePulses) {
 
 TEST_F(SingleGrab, GrabWaitFollowsTheRequestTheLastGrabLeft) {
   allocate(kKindCases[0]);
-  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 50), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);
   EXPECT_EQ(IMdigGrabWait(id_, 1), VT_STATUS_INVALID_ARGUMENT);
 
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, 1), 0);
   ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
-  TsimStopFrames(0);
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), 0);  // nothing re-armed: the grabbed frame is still ready
 
-  TsimResumeFrames(0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, 2), 0);
   ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), 0);  // the re-armed request is delivered
-  // The next grab takes that frame and re-arms; with no frames coming, the
-  // wait for the new request times out.
-  TsimStopFrames(0);
-  platform::sleepMs(30);  // a frame already sent still reaches the acquisition thread
+
+  // With a line trigger the camera sends only what the pulses ask for. The
+  // restart renews the outstanding request; one pulse answers it, the grab
+  // takes that frame and re-arms, and nothing answers the new request.
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  TsimFireLine(0);
   ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 50), 0);
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), VT_STATUS_TIMEOUT);
 }
 
 TEST_F(SingleGrab, NoFrameWithinTheGrabTimeOutIsMinus8AndLeavesTheBuffer) {
   allocate(kKindCases[0]);
+  // A line trigger without pulses: the camera sends nothing.
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 40), 0);
-  TsimStopFrames(0);
-  platform::sleepMs(30);  // a frame already sent still reaches the acquisition thread
   IsimBufferInfo before{};
   IsimGetBufferInfo(buffer_, &before);
   EXPECT_EQ(IMdigGrab(id_, buffer_), VT_STATUS_TIMEOUT);
   IsimBufferInfo after{};
   IsimGetBufferInfo(buffer_, &after);
   EXPECT_EQ(after.writeCount, before.writeCount);
-  TsimResumeFrames(0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_OFF), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);
   EXPECT_EQ(IMdigGrab(id_, buffer_), 0);
 }
 
