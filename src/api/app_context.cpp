@@ -8,6 +8,8 @@ namespace vortane {
 
 std::atomic<AppContext*> gAppContext{nullptr};
 
+AppContext::AppContext() noexcept { (void)platform::CriticalSection::create(lifecycleLock); }
+
 AppContext::~AppContext() {
   for (int32_t d = 0; d < kDigitizerCount; ++d) freeDigitizer(d);
   cameraManager.reset();  // its destructor shuts the transport layer down
@@ -15,11 +17,29 @@ AppContext::~AppContext() {
 
 int32_t AppContext::checkDigitizer(int32_t digitizerId) const noexcept {
   if (digitizerId < 0 || digitizerId >= kDigitizerCount) return status::kInvalidArgument;
-  const DigitizerSlot& slot = digitizers[digitizerId];
-  // A digitizer whose callback freed it is already gone for every caller.
-  if (!slot.inUse || slot.releaseAfterCallback.load()) return status::kWrongState;
+  // A digitizer whose callback freed it is already gone for every caller;
+  // its slot is not read while its hook thread releases it.
+  if (releasePending[digitizerId].load()) return status::kWrongState;
+  if (!digitizers[digitizerId].inUse) return status::kWrongState;
   if (!cameraManager) return status::kNotInitialised;
   return status::kOk;
+}
+
+bool AppContext::prepareDestruction() noexcept {
+  int32_t caller = -1;
+  {
+    platform::ScopedLock guard(lifecycleLock);
+    for (int32_t d = 0; d < kDigitizerCount; ++d) {
+      if (digitizers[d].inUse && digitizers[d].hookThread.isCurrent()) caller = d;
+    }
+  }
+  if (caller >= 0) {
+    destroyingDigitizer.store(caller);
+    for (int32_t d = 0; d < kDigitizerCount; ++d) freeDigitizer(d);
+    return false;
+  }
+  while (pendingReleases.load() != 0) platform::sleepMs(1);
+  return true;
 }
 
 int32_t AppContext::ensureCameraManager() noexcept {

@@ -14,14 +14,19 @@ namespace vortane {
 
 class AppContext {
  public:
-  AppContext() noexcept = default;
+  // Creates lifecycleLock; a context whose lock could not be created is not
+  // valid() and must not be used.
+  AppContext() noexcept;
   // Releases every digitizer still allocated, then the camera manager.
   virtual ~AppContext();
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
+  [[nodiscard]] bool valid() const noexcept { return lifecycleLock.valid(); }
+
   // The digitizer check with which the digitizer calls begin: -7 outside
-  // 0..63, -10000 not allocated, -10003 no camera manager.
+  // 0..63, -10000 not allocated (or freed from its own callback), -10003 no
+  // camera manager.
   int32_t checkDigitizer(int32_t digitizerId) const noexcept;
 
   // Allocation and release (digitizer_allocation.cpp).
@@ -58,14 +63,39 @@ class AppContext {
   // Releases a digitizer whose callback freed it, on its own hook thread
   // once the callback has returned (hooks.cpp).
   void releaseFromHookThread(DigitizerSlot& slot) noexcept;
+  // Whether the callback running on this thread freed its own digitizer,
+  // which this hook thread is now to release.
+  [[nodiscard]] bool isReleasePending(const DigitizerSlot& slot) const noexcept {
+    return releasePending[slot.digitizerNumber].load();
+  }
+
+  // Before the context is deleted: releases every digitizer. From a hook
+  // callback it answers false, and that digitizer's hook thread deletes the
+  // context once the callback has returned. Otherwise it waits until the
+  // releases that hook threads carry out have ended and answers true: the
+  // caller deletes the context.
+  bool prepareDestruction() noexcept;
 
   std::unique_ptr<CameraManager> cameraManager;
   DigitizerSlot digitizers[kDigitizerCount];
-  // Set when the context was destroyed from a hook callback: the hook thread
-  // of that digitizer deletes the context after releasing its slot.
-  std::atomic<bool> destroyAfterCallback{false};
 
  private:
+  // Serialises allocation and release: the application's calls, and the
+  // releases that hook threads carry out for callbacks that freed their own
+  // digitizer, which would otherwise overlap the application's next calls.
+  // Held over waits for a digitizer's own threads, never over a callback.
+  platform::CriticalSection lifecycleLock;
+  // Set on a digitizer's hook thread when its callback frees it; cleared by
+  // that thread's release once the slot is free again. Every check reads it
+  // before the slot, which is not read while it is being released.
+  std::atomic<bool> releasePending[kDigitizerCount] = {};
+  // Releases that hook threads are to carry out and have not ended; the
+  // context is deleted only when none is left.
+  std::atomic<int32_t> pendingReleases{0};
+  // The digitizer whose callback destroyed the context, or -1: its hook
+  // thread deletes the context after releasing its slot.
+  std::atomic<int32_t> destroyingDigitizer{-1};
+
   // Creates the camera manager on first use and opens it.
   int32_t ensureCameraManager() noexcept;
   // Shuts the camera manager down once no digitizer is allocated.
@@ -73,8 +103,16 @@ class AppContext {
   // Stops a continuous grab and waits until its thread has ended, then
   // withdraws the outstanding frame request.
   void joinGrab(DigitizerSlot& slot) noexcept;
-  // The release steps of one allocated digitizer.
-  void releaseDigitizer(DigitizerSlot& slot) noexcept;
+  // The first release steps of an allocated digitizer: its continuous grab
+  // and its hook thread stop, after a running callback has returned. Made
+  // without lifecycleLock, which that callback may need.
+  void stopDigitizerThreads(DigitizerSlot& slot) noexcept;
+  // The last release steps, under lifecycleLock: the slot, its camera and
+  // its imaging-library buffers.
+  void releaseDigitizerResources(DigitizerSlot& slot) noexcept;
+  // Waits until a release that digitizer `digitizerNumber`'s hook thread is
+  // to carry out has ended; false when the caller is that hook thread.
+  bool awaitPendingRelease(int32_t digitizerNumber) noexcept;
 };
 
 // The one context of the process; null while none exists. Read by the

@@ -9,6 +9,7 @@ namespace vortane {
 
 int32_t AppContext::allocDefault(int32_t initFlag, int32_t* applicationId, int32_t* systemId, int32_t* displayId,
                                  int32_t* digitizerId, int32_t* imageId) noexcept {
+  platform::ScopedLock guard(lifecycleLock);
   int32_t result = ensureCameraManager();
   if (result != 0) return result;
 
@@ -56,8 +57,9 @@ void AppContext::freeDefault(int32_t applicationId, int32_t systemId, int32_t di
                              int32_t imageId) noexcept {
   // A continuous grab into the image buffer stops before the buffer goes.
   if (imageId != 0) {
-    for (DigitizerSlot& slot : digitizers) {
-      if (slot.inUse && slot.grabDestination == imageId) haltGrab(slot);
+    for (int32_t d = 0; d < kDigitizerCount; ++d) {
+      DigitizerSlot& slot = digitizers[d];
+      if (!releasePending[d].load() && slot.inUse && slot.grabDestination == imageId) haltGrab(slot);
     }
     ImgFreeBuffer(imageId);
   }

@@ -8,6 +8,8 @@ namespace vortane {
 
 int32_t AppContext::allocDigitizer(int32_t systemId, int32_t digitizerNumber, int32_t* digitizerId) noexcept {
   if (digitizerNumber < 0 || digitizerNumber >= kDigitizerCount) return status::kInvalidArgument;
+  if (!awaitPendingRelease(digitizerNumber)) return status::kWrongState;
+  platform::ScopedLock guard(lifecycleLock);
   DigitizerSlot& slot = digitizers[digitizerNumber];
   if (slot.inUse) return status::kWrongState;
   int32_t result = ensureCameraManager();
@@ -39,22 +41,25 @@ int32_t AppContext::allocDigitizer(int32_t systemId, int32_t digitizerNumber, in
 }
 
 void AppContext::freeDigitizer(int32_t digitizerId) noexcept {
-  if (digitizerId < 0 || digitizerId >= kDigitizerCount || !cameraManager) return;
+  if (digitizerId < 0 || digitizerId >= kDigitizerCount || releasePending[digitizerId].load()) return;
   DigitizerSlot& slot = digitizers[digitizerId];
-  if (!slot.inUse || slot.releaseAfterCallback.load()) return;
+  if (!slot.inUse || !cameraManager) return;
   if (slot.hookThread.isCurrent()) {
     // Called from this digitizer's own callback: the hook thread releases
     // the slot once the callback has returned. Until then the digitizer is
     // gone for every caller, and a running grab is asked to stop.
-    slot.releaseAfterCallback = true;
+    pendingReleases.fetch_add(1);
+    releasePending[digitizerId].store(true);
     slot.grabStopEvent.set();
     return;
   }
-  releaseDigitizer(slot);
+  stopDigitizerThreads(slot);
+  platform::ScopedLock guard(lifecycleLock);
+  releaseDigitizerResources(slot);
   shutdownManagerIfUnused();
 }
 
-void AppContext::releaseDigitizer(DigitizerSlot& slot) noexcept {
+void AppContext::stopDigitizerThreads(DigitizerSlot& slot) noexcept {
   joinGrab(slot);
   slot.grabStopEvent.close();
   if (slot.hookThread.valid()) {
@@ -64,11 +69,28 @@ void AppContext::releaseDigitizer(DigitizerSlot& slot) noexcept {
     while (!slot.hookThread.hasEnded()) platform::sleepMs(1);
     slot.hookThread.close();
   }
+}
+
+void AppContext::releaseDigitizerResources(DigitizerSlot& slot) noexcept {
   const int32_t cameraIndex = slot.cameraIndex;
   const int32_t buffers[2] = {slot.hookBuffers[0], slot.hookBuffers[1]};
   clearDigitizerSlot(slot);
   cameraManager->closeCamera(cameraIndex);
   freeImageBuffers(buffers, 2);
+}
+
+// A digitizer freed from its own callback is released by its hook thread
+// once the callback has returned. While the release is pending it has not
+// begun, so the slot may be read under lifecycleLock.
+bool AppContext::awaitPendingRelease(int32_t digitizerNumber) noexcept {
+  while (releasePending[digitizerNumber].load()) {
+    {
+      platform::ScopedLock guard(lifecycleLock);
+      if (releasePending[digitizerNumber].load() && digitizers[digitizerNumber].hookThread.isCurrent()) return false;
+    }
+    platform::sleepMs(1);
+  }
+  return true;
 }
 
 }  // namespace vortane

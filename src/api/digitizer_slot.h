@@ -68,9 +68,6 @@ struct DigitizerSlot {
   platform::Thread hookThread;
   platform::Event hookIdleEvent;  // signalled while no callback runs
   platform::Event hookEvents[kHookEventCount];  // [0] quit, [1..4] the hook pairs
-  // Set by A on H when a callback frees its own digitizer: H releases the
-  // slot itself once the callback has returned.
-  std::atomic<bool> releaseAfterCallback{false};
 };
 
 inline constexpr int kDigitizerCount = 64;

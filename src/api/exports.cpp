@@ -20,6 +20,10 @@ AppContext* contextForAllocation() {
   AppContext* context = gAppContext.load();
   if (context == nullptr) {
     context = new (std::nothrow) AppContext;
+    if (context != nullptr && !context->valid()) {
+      delete context;
+      context = nullptr;
+    }
     gAppContext.store(context);
   }
   return context;
@@ -30,14 +34,7 @@ AppContext* contextForAllocation() {
 // callback has returned; every other digitizer is released now.
 void destroyContext(AppContext* context) {
   gAppContext.store(nullptr);
-  for (vortane::DigitizerSlot& slot : context->digitizers) {
-    if (slot.inUse && slot.hookThread.isCurrent()) {
-      context->destroyAfterCallback = true;
-      for (int32_t d = 0; d < vortane::kDigitizerCount; ++d) context->freeDigitizer(d);
-      return;
-    }
-  }
-  delete context;
+  if (context->prepareDestruction()) delete context;
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ uint32_t hookDispatchThread(void* argument) {
     }
     if (function != nullptr && type != 0) function(type, slot.digitizerNumber, userData);
     slot.hookIdleEvent.set();
-    if (slot.releaseAfterCallback.load()) {
+    if (slot.context->isReleasePending(slot)) {
       slot.context->releaseFromHookThread(slot);
       return 0;  // the slot, and perhaps the context, are gone
     }
@@ -66,20 +66,25 @@ uint32_t hookDispatchThread(void* argument) {
 }
 
 void AppContext::releaseFromHookThread(DigitizerSlot& slot) noexcept {
-  // The callback has returned and hookIdleEvent is set, so a grab that waits
-  // for it ends now; the halt joins it. The hook thread is this thread: its
-  // handle is closed with the slot.
-  joinGrab(slot);
-  const int32_t cameraIndex = slot.cameraIndex;
-  const int32_t buffers[2] = {slot.hookBuffers[0], slot.hookBuffers[1]};
-  clearDigitizerSlot(slot);
-  cameraManager->closeCamera(cameraIndex);
-  freeImageBuffers(buffers, 2);
-  if (destroyAfterCallback.load()) {
+  const int32_t digitizerNumber = slot.digitizerNumber;
+  {
+    platform::ScopedLock guard(lifecycleLock);
+    // The callback has returned and hookIdleEvent is set, so a grab that
+    // waits for it ends now; the halt joins it. The hook thread is this
+    // thread: its handle is closed with the slot.
+    joinGrab(slot);
+    releaseDigitizerResources(slot);
+    shutdownManagerIfUnused();
+    releasePending[digitizerNumber].store(false);
+  }
+  if (destroyingDigitizer.load() == digitizerNumber) {
+    // The context goes once the releases pending on other hook threads have
+    // ended.
+    while (pendingReleases.load() > 1) platform::sleepMs(1);
     delete this;
     return;
   }
-  shutdownManagerIfUnused();
+  pendingReleases.fetch_sub(1);  // the last touch of the context
 }
 
 }  // namespace vortane
