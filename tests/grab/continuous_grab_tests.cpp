@@ -127,12 +127,24 @@ TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
   EXPECT_EQ(types.front(), VT_HOOK_GRAB_START);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 1);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 1);
-  EXPECT_GE(std::count(types.begin(), types.end(), VT_HOOK_FRAME_START), 1);  // skipped while a callback runs
   for (int32_t id : log.ids) EXPECT_EQ(id, id_);
 
   // The last frame end copied the destination into a hook buffer.
   const DigitizerSlot& slot = digitizer(id_);
   EXPECT_EQ(readBuffer(slot.hookBuffers[slot.hookBufferIndex]), readBuffer(buffer_));
+}
+
+// Frame starts are announced only while no callback runs: alone, each pass
+// announces one.
+TEST_F(ContinuousGrab, FrameStartHooksRunOnTheirOwn) {
+  HookLog& log = newLog();
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_START, logHook, &log), 0);
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  for (int i = 0; i < 5000 && log.seen().size() < 3; ++i) platform::sleepMs(1);
+  ASSERT_EQ(IMdigHalt(id_), 0);
+  const auto types = log.seen();
+  EXPECT_GE(types.size(), 3u);
+  EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_FRAME_START), static_cast<long>(types.size()));
 }
 
 TEST_F(ContinuousGrab, FrameHooksAreDroppedWhileASlowCallbackRuns) {
