@@ -1,6 +1,8 @@
 // Cameras that fail while they stream: frames that stop, a camera that
 // disconnects, a restarting control that the camera refuses. Each happens
 // under a running continuous grab; afterwards the digitizer frees cleanly.
+#include <chrono>
+
 #include "reliability/reliability_support.h"
 #include "support/frames.h"
 #include "support/stand_ins.h"
@@ -31,11 +33,22 @@ class CameraFault : public StandInTest {
   // A single grab that finds no frame answers -8 once the grab time-out has
   // passed, not before and not much later.
   void expectGrabTimesOut() {
-    const uint32_t start = platform::tickCount();
+    // Timed with the steady clock: Wine's tick count moves in coarse steps.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(IMdigGrab(id_, buffer_), VT_STATUS_TIMEOUT);
-    const uint32_t elapsed = platform::tickCount() - start;
+    const auto elapsed = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     EXPECT_GE(elapsed + 2, kGrabTimeoutMs);  // two halves, each at least its time
     EXPECT_LT(elapsed, kBoundMs);
+  }
+
+  // Stops the camera's frames and waits until the acquisition thread has
+  // taken the last one in flight: one of its waits has timed out since.
+  static void stopFrames() {
+    TsimStopFrames(0);
+    TsimLogClear();
+    TsimCall call{};
+    ASSERT_TRUE(waitUntil([&] { return findLoggedCall("EventGetData", TSIM_ANY_FEATURE, VT_STATUS_TIMEOUT, call); }));
   }
 
   CameraSlot& cameraSlot() { return context().cameraManager->slots[digitizer(id_).cameraIndex]; }
@@ -48,7 +61,7 @@ class CameraFault : public StandInTest {
 TEST_F(CameraFault, FramesThatStopTimeOutGrabsAndTheContinuousGrabRecovers) {
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   ASSERT_TRUE(hooks_.waitFrameEnds(3));
-  TsimStopFrames(0);
+  stopFrames();
   platform::sleepMs(3 * kGrabTimeoutMs);  // several fetches time out
   const int endsWhileStopped = hooks_.frameEnds.load();
   platform::sleepMs(3 * kGrabTimeoutMs);
@@ -58,7 +71,7 @@ TEST_F(CameraFault, FramesThatStopTimeOutGrabsAndTheContinuousGrabRecovers) {
   EXPECT_TRUE(hooks_.waitFrameEnds(endsWhileStopped + 3));
 
   ASSERT_EQ(IMdigHalt(id_), 0);
-  TsimStopFrames(0);
+  stopFrames();
   expectGrabTimesOut();
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), VT_STATUS_TIMEOUT);
   TsimResumeFrames(0);

@@ -20,8 +20,10 @@ namespace {
 constexpr int32_t kSide = 8;  // small frames: the load is in the calls, not the copies
 
 // Allocation cycles per build. A cycle starts three threads and joins two
-// of them by polling every millisecond; ThreadSanitizer and Wine start and
-// join threads several times more slowly than the native build.
+// of them by polling every millisecond, about 3.5 ms natively under
+// AddressSanitizer and 9 to 15 ms under ThreadSanitizer and Wine; the counts
+// keep the program well under a minute. (10,000 native cycles take about
+// 35 s.)
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define VORTANE_TEST_SLOW_THREADS 1
@@ -33,7 +35,7 @@ constexpr int32_t kSide = 8;  // small frames: the load is in the calls, not the
 #if defined(VORTANE_TEST_SLOW_THREADS)
 constexpr int kAllocationCycles = 1000;
 #else
-constexpr int kAllocationCycles = 10000;
+constexpr int kAllocationCycles = 4000;
 #endif
 constexpr int kWarmUpCycles = 200;
 
