@@ -129,9 +129,11 @@ TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 1);
   for (int32_t id : log.ids) EXPECT_EQ(id, id_);
 
-  // The last frame end copied the destination into a hook buffer.
+  // Frame ends copied camera frames into the hook buffers.
   const DigitizerSlot& slot = digitizer(id_);
-  EXPECT_EQ(readBuffer(slot.hookBuffers[slot.hookBufferIndex]), readBuffer(buffer_));
+  EXPECT_GE(matchingFrameNumber(readBuffer(slot.hookBuffers[slot.hookBufferIndex]), kKindCases[0], kWidth, kHeight,
+                                Processing{}, static_cast<uint32_t>(framesProduced(1))),
+            0);
 }
 
 // Frame starts are announced only while no callback runs: alone, each pass

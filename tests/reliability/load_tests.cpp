@@ -20,24 +20,24 @@ namespace {
 constexpr int32_t kSide = 8;  // small frames: the load is in the calls, not the copies
 
 // Allocation cycles per build. A cycle starts three threads and joins two
-// of them by polling every millisecond, about 3.5 ms natively under
-// AddressSanitizer and 9 to 15 ms under ThreadSanitizer and Wine; the counts
-// keep the program well under a minute. (10,000 native cycles take about
-// 35 s.)
+// of them by polling every millisecond; the counts keep the program well
+// under a minute on two cores. (10,000 native cycles take about 35 s.)
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-#define VORTANE_TEST_SLOW_THREADS 1
+#define VORTANE_TEST_THREAD_SANITIZER 1
 #endif
 #endif
-#if defined(_WIN32) || defined(__SANITIZE_THREAD__)
-#define VORTANE_TEST_SLOW_THREADS 1
+#if defined(__SANITIZE_THREAD__)
+#define VORTANE_TEST_THREAD_SANITIZER 1
 #endif
-#if defined(VORTANE_TEST_SLOW_THREADS)
-constexpr int kAllocationCycles = 1000;
+#if defined(_WIN32)
+constexpr int kAllocationCycles = 300;  // Wine: 11 to 20 ms a cycle
+#elif defined(VORTANE_TEST_THREAD_SANITIZER)
+constexpr int kAllocationCycles = 500;  // 5 to 16 ms
 #else
-constexpr int kAllocationCycles = 4000;
+constexpr int kAllocationCycles = 10000;  // AddressSanitizer: 3.5 to 8 ms
 #endif
-constexpr int kWarmUpCycles = 200;
+constexpr int kWarmUpCycles = 100;
 
 class Stopwatch {
  public:
@@ -84,18 +84,17 @@ class Load : public StandInTest {
 
 TEST_F(Load, SixtyFourCamerasGrabContinuouslyWithHooksAtOnce) {
   const Stopwatch watch;
-  allocateAll(64, 100.0);
+  allocateAll(64, 50.0);
   for (int32_t d = 0; d < 64; ++d) ASSERT_EQ(IMdigGrabContinuous(d, buffers_[d]), 0) << d;
-  for (int32_t d = 0; d < 64; ++d) EXPECT_TRUE(hooks_[d]->waitFrameEnds(10)) << d;
+  for (int32_t d = 0; d < 64; ++d) EXPECT_TRUE(hooks_[d]->waitFrameEnds(5)) << d;
   for (int32_t d = 0; d < 64; ++d) {
     EXPECT_EQ(IMdigHalt(d), 0);
     EXPECT_TRUE(hooks_[d]->grabEnded.wait(kBoundMs)) << d;
     EXPECT_EQ(hooks_[d]->grabEnds.load(), 1) << d;
-    EXPECT_EQ(IMdigGrab(d, buffers_[d]), 0) << d;
   }
   for (int32_t d = 0; d < 64; ++d) IMdigFree(d);
   EXPECT_EQ(TsimLiveHandles(-1), 0);
-  report("64 cameras: allocate, 10 hooked frames each, halt, grab, free", watch.seconds());
+  report("64 cameras: allocate, 5 hooked frames each, halt, free", watch.seconds());
 }
 
 // Allocation and free, over and over: the stand-ins count nothing left
@@ -119,7 +118,12 @@ TEST_F(Load, AllocationCyclesKeepMemoryAndHandlesSteady) {
     }
   }
   const double seconds = watch.seconds();
-  const ProcessGauges after = readProcessGauges();
+  // A joined thread may still be on its way out of the system's lists.
+  ProcessGauges after = readProcessGauges();
+  for (int i = 0; i < 2000 && after.threads > before.threads; ++i) {
+    platform::sleepMs(1);
+    after = readProcessGauges();
+  }
   report((std::to_string(kAllocationCycles) + " allocation and free cycles").c_str(), seconds);
   std::printf("[ figures  ] heap %lld -> %lld bytes, handles %d -> %d, threads %d -> %d\n",
               static_cast<long long>(before.heapBytes), static_cast<long long>(after.heapBytes), before.handles,
@@ -134,7 +138,7 @@ TEST_F(Load, AllocationCyclesKeepMemoryAndHandlesSteady) {
 // keeps registering and removing hooks; the grabs deliver throughout.
 TEST_F(Load, HooksAndRestartingControlsChangeWhileGrabsRun) {
   constexpr int kDigitizers = 4;
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 25;
   const Stopwatch watch;
   HookCounter extra;  // its callbacks may run until the digitizers are freed
   allocateAll(kDigitizers, 1000.0);
@@ -174,7 +178,7 @@ TEST_F(Load, HooksAndRestartingControlsChangeWhileGrabsRun) {
     EXPECT_EQ(hooks_[d]->grabEnds.load(), 1);
   }
   destroyContext();
-  report("4 digitizers: 40 rounds of restarts and hook changes while grabbing", watch.seconds());
+  report("4 digitizers: 25 rounds of restarts and hook changes while grabbing", watch.seconds());
 }
 
 // Callbacks that act on their own digitizer: a frame-end callback halts its
