@@ -34,8 +34,8 @@ enum class Outcome {
   Unnoticed,          // every call answers as without the fault
   Refused,            // the call it hits answers `status`; a refused allocation leaves the digitizer free
   TransportUnopened,  // the allocation answers `status`, later ones -10003 until the context goes
-  StreamLost,         // the acquisition thread ends (an allocation may answer `status`, -10001, for
-                      // it): grabs time out until a restarting control starts the stream again
+  StreamLost,         // the acquisition thread ends: grabs time out until a restarting control
+                      // starts the stream again
   StreamStopped,      // a restarting control answers `status`; grabs time out until the camera is closed
   GrabThreadRefused,  // IMdigGrabContinuous answers `status` and the next start works
   CloseRefused,       // the handle whose close was refused stays with the transport layer, nothing else
@@ -177,7 +177,7 @@ using platform::ResourceKind;
 using O = Outcome;
 using P = Phase;
 constexpr int32_t kNotOpened = VT_STATUS_NOT_INITIALISED;
-constexpr int32_t kThreadEnded = VT_STATUS_SLOT_NOT_OPEN;  // the starter saw the thread end
+constexpr int32_t kThreadEnded = VT_STATUS_SLOT_NOT_OPEN;  // the stream could not be set up
 constexpr int32_t kNoMemory = VT_STATUS_ALLOCATION_FAILED;
 
 // Every fault outside the control sweep's own feature calls, in the order the
@@ -220,17 +220,17 @@ const MatrixRow kRows[] = {
     {featureFault("RegGetData", 0x10c, 1), P::Allocation, O::Unnoticed},
     {featureFault("RegGetData", 0x108, 2), P::Allocation, O::Refused, kRefusal},
     {featureFault("RegGetData", 0x10c, 2), P::Allocation, O::Refused, kRefusal},
-    // The acquisition thread's stream set-up.
-    {transportFault("DevGetNumDataStreams", 1), P::Allocation, O::StreamLost, kThreadEnded},
-    {transportFault("DevGetDataStreamID", 1), P::Allocation, O::StreamLost, kThreadEnded},
-    {transportFault("DevOpenDataStream", 1), P::Allocation, O::StreamLost, kThreadEnded},
-    {transportFault("DSAllocAndAnnounceBuffer", 1), P::Allocation, O::StreamLost, kThreadEnded},
-    {transportFault("DSAllocAndAnnounceBuffer", 2), P::Allocation, O::StreamLost, kThreadEnded},
-    {transportFault("DSQueueBuffer", 1), P::Allocation, O::StreamLost, kThreadEnded},
-    {transportFault("DSQueueBuffer", 2), P::Allocation, O::StreamLost, kThreadEnded},
-    {transportFault("GCRegisterEvent", 1), P::Allocation, O::StreamLost, kThreadEnded},
-    {transportFault("DSStartAcquisition", 1), P::Allocation, O::StreamLost, kThreadEnded},
-    {featureFault("RegSetData", 0x154, 1), P::Allocation, O::StreamLost, kThreadEnded},
+    // The acquisition thread's stream set-up: the start sees the thread end.
+    {transportFault("DevGetNumDataStreams", 1), P::Allocation, O::Refused, kThreadEnded},
+    {transportFault("DevGetDataStreamID", 1), P::Allocation, O::Refused, kThreadEnded},
+    {transportFault("DevOpenDataStream", 1), P::Allocation, O::Refused, kThreadEnded},
+    {transportFault("DSAllocAndAnnounceBuffer", 1), P::Allocation, O::Refused, kThreadEnded},
+    {transportFault("DSAllocAndAnnounceBuffer", 2), P::Allocation, O::Refused, kThreadEnded},
+    {transportFault("DSQueueBuffer", 1), P::Allocation, O::Refused, kThreadEnded},
+    {transportFault("DSQueueBuffer", 2), P::Allocation, O::Refused, kThreadEnded},
+    {transportFault("GCRegisterEvent", 1), P::Allocation, O::Refused, kThreadEnded},
+    {transportFault("DSStartAcquisition", 1), P::Allocation, O::Refused, kThreadEnded},
+    {featureFault("RegSetData", 0x154, 1), P::Allocation, O::Refused, kThreadEnded},
     // Back in the allocation: size, trigger source, imaging-library buffers.
     {featureFault("RegGetData", 0x108, 3), P::Allocation, O::Refused, kRefusal},
     {featureFault("RegGetData", 0x10c, 3), P::Allocation, O::Refused, kRefusal},
@@ -331,15 +331,8 @@ class LifeCycleRun {
     const int32_t status = defaults() ? IMappAllocDefault(0, &set_.application, &set_.system, &set_.display, &id,
                                                           &set_.image)
                                       : IMdigAlloc(system_, 0, 0, 0, &id);
-    if (strikesIn(P::Allocation)) {
-      if (row_.outcome == O::StreamLost) {
-        EXPECT_TRUE(status == 0 || status == row_.status) << status;
-      } else {
-        EXPECT_EQ(status, row_.outcome == O::Unnoticed ? 0 : row_.status);
-      }
-    } else {
-      EXPECT_EQ(status, 0);
-    }
+    const bool hit = strikesIn(P::Allocation) && row_.outcome != O::Unnoticed;
+    EXPECT_EQ(status, hit ? row_.status : 0);
     settle(P::Allocation);
     allocated_ = status == 0;
     if (!allocated_) {
@@ -358,7 +351,6 @@ class LifeCycleRun {
     }
     EXPECT_EQ(id, 0);
     EXPECT_EQ(IMdigControl(0, VT_CTL_GRAB_TIMEOUT, kGrabTimeoutMs), 0);
-    if (strikesIn(P::Allocation) && row_.outcome == O::StreamLost) framesFlow_ = false;
   }
 
   void streaming() {
@@ -391,7 +383,7 @@ class LifeCycleRun {
       stoppedUntilClosed_ = hit && row_.outcome == O::StreamStopped;
       framesFlow_ = !stoppedUntilClosed_;
       if (!framesFlow_) continue;
-      EXPECT_TRUE(waitUntil([] { return cameraAcquiring(0); })) << "the camera was not started again";
+      EXPECT_TRUE(cameraAcquiring(0)) << "a restarting control returns with the camera started again";
       if (step.restart == Restart::FreeRunning) {
         EXPECT_EQ(IMdigGrabWait(0, VT_GRAB_END), 0) << "the request renewed by the restart";
       }

@@ -135,9 +135,8 @@ inline bool hasStruck(const Fault& fault) {
 }
 
 // Whether camera `camera` acquires: the last acquisition command (feature
-// 0x154) it received was a start that it took. A restarting control returns
-// once the new acquisition thread runs, a moment before that thread starts
-// the camera; a software trigger sent in between is not counted.
+// 0x154) it received was a start that it took. Only then does it count a
+// software trigger.
 inline bool cameraAcquiring(int32_t camera) {
   bool acquiring = false;
   TsimCall call{};
