@@ -59,7 +59,13 @@ void AppContext::freeDefault(int32_t applicationId, int32_t systemId, int32_t di
   if (imageId != 0) {
     for (int32_t d = 0; d < kDigitizerCount; ++d) {
       DigitizerSlot& slot = digitizers[d];
-      if (!releasePending[d].load() && slot.inUse && slot.grabDestination == imageId) haltGrab(slot);
+      if (releasePending[d].load() || !slot.inUse) continue;
+      bool grabsIntoImage = false;
+      {
+        platform::ScopedLock guard(slot.grabLock);  // a callback may start a grab meanwhile
+        grabsIntoImage = slot.grabDestination == imageId;
+      }
+      if (grabsIntoImage) haltGrab(slot);
     }
     ImgFreeBuffer(imageId);
   }

@@ -36,13 +36,6 @@ constexpr const ImageKindInfo* findImageKindByPixelFormat(int32_t pixelFormat) {
   return nullptr;
 }
 
-constexpr const ImageKindInfo* findImageKind(int32_t imageKind) {
-  for (const ImageKindInfo& info : kImageKinds) {
-    if (info.imageKind == imageKind) return &info;
-  }
-  return nullptr;
-}
-
 // triggerSourceCode by the trigger source's enumeration index.
 inline constexpr int32_t kTriggerSourceCodes[] = {VT_VALUE_TRIGGER_LINE1, VT_VALUE_TRIGGER_TRANSFER_END,
                                                   VT_VALUE_TRIGGER_SOFTWARE};

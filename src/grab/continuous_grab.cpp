@@ -10,8 +10,6 @@
 namespace vortane {
 namespace {
 
-constexpr uint32_t kAnyAge = 0xFFFFFFFFu;
-
 bool pacingWanted(const DigitizerSlot& slot, const FramePipeline& pipeline) {
   return pipeline.softwareTrigger && slot.softwareTriggerPacing.load(std::memory_order_relaxed) &&
          slot.softwareTriggerRate.load(std::memory_order_relaxed) > 0;
@@ -42,7 +40,7 @@ uint32_t continuousGrabThread(void* argument) {
   uint32_t pacingStart = 0;
 
   signalHook(slot, kHookPairGrabStart);
-  if (pipeline.rearm) manager.rearmFrameRequest(pipeline.cameraIndex, kAnyAge);
+  if (pipeline.rearm) manager.rearmFrameRequest(pipeline.cameraIndex, kAnyFrameAge);
 
   while (!slot.grabStopEvent.isSet()) {
     if (pipeline.softwareTrigger) {

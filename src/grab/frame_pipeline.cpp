@@ -10,8 +10,6 @@
 namespace vortane {
 namespace {
 
-constexpr uint32_t kAnyAge = 0xFFFFFFFFu;
-
 int32_t mirrorCodeOf(int32_t mirrorX, int32_t mirrorY) {
   const bool horizontal = mirrorX == VT_MIRROR_ON;
   const bool vertical = mirrorY == VT_MIRROR_ON;
@@ -43,7 +41,7 @@ FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept {
 int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline) noexcept {
   uint8_t* target = pipeline.mirrorCode >= 0 ? pipeline.workFrame : pipeline.outputFrame;
   const auto length = static_cast<uint32_t>(pipeline.frameSize);
-  if (pipeline.rearm) return manager.fetchFrameRearm(pipeline.cameraIndex, target, length, kAnyAge);
+  if (pipeline.rearm) return manager.fetchFrameRearm(pipeline.cameraIndex, target, length, kAnyFrameAge);
   return manager.fetchFrame(pipeline.cameraIndex, target, length);
 }
 

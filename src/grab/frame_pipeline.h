@@ -9,6 +9,9 @@
 
 namespace vortane {
 
+// The age limit the grab paths pass to re-armed fetches: none.
+inline constexpr uint32_t kAnyFrameAge = 0xFFFFFFFFu;
+
 // The digitizer fields a grab reads once, at its start.
 struct FramePipeline {
   int32_t cameraIndex = 0;
