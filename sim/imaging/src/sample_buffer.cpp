@@ -54,12 +54,12 @@ bool SampleBuffer::allocate(int32_t width, int32_t height, int32_t bits, int32_t
   return true;
 }
 
-uint8_t* SampleBuffer::sample(int32_t band, int32_t x, int32_t y) noexcept {
-  return samples_.get() + size_t(band) * planeBytes() + (size_t(y) * size_t(width_) + size_t(x)) * bytesPerSample();
+uint8_t* SampleBuffer::pixel(int32_t x, int32_t y) noexcept {
+  return samples_.get() + size_t(y) * rowBytes() + size_t(x) * pixelBytes();
 }
 
-const uint8_t* SampleBuffer::sample(int32_t band, int32_t x, int32_t y) const noexcept {
-  return const_cast<SampleBuffer*>(this)->sample(band, x, y);
+const uint8_t* SampleBuffer::pixel(int32_t x, int32_t y) const noexcept {
+  return const_cast<SampleBuffer*>(this)->pixel(x, y);
 }
 
 void SampleBuffer::fill(double value) noexcept {
@@ -86,11 +86,18 @@ void SampleBuffer::putPlanar(int32_t x, int32_t y, int32_t width, int32_t height
   const size_t sourceRowBytes = size_t(width) * bps;
   const size_t sourcePlaneBytes = sourceRowBytes * size_t(height);
   const auto* source = static_cast<const uint8_t*>(data);
-  for (int32_t band = 0; band < bands_; ++band) {
-    for (int32_t row = 0; row < block.height; ++row) {
-      const uint8_t* from = source + size_t(band) * sourcePlaneBytes + size_t(block.blockY + row) * sourceRowBytes +
-                            size_t(block.blockX) * bps;
-      std::memcpy(sample(band, block.bufferX, block.bufferY + row), from, size_t(block.width) * bps);
+  for (int32_t row = 0; row < block.height; ++row) {
+    const uint8_t* from = source + size_t(block.blockY + row) * sourceRowBytes + size_t(block.blockX) * bps;
+    uint8_t* to = pixel(block.bufferX, block.bufferY + row);
+    if (bands_ == 1) {
+      std::memcpy(to, from, size_t(block.width) * bps);
+      continue;
+    }
+    for (int32_t band = 0; band < bands_; ++band) {
+      const uint8_t* bandFrom = from + size_t(band) * sourcePlaneBytes;
+      for (int32_t column = 0; column < block.width; ++column) {
+        std::memcpy(to + size_t(column) * pixelBytes() + size_t(band) * bps, bandFrom + size_t(column) * bps, bps);
+      }
     }
   }
 }
@@ -103,14 +110,7 @@ bool SampleBuffer::putPackedRgb(int32_t x, int32_t y, int32_t width, int32_t hei
   const auto* source = static_cast<const uint8_t*>(data);
   for (int32_t row = 0; row < block.height; ++row) {
     const uint8_t* from = source + size_t(block.blockY + row) * sourceRowBytes + size_t(block.blockX) * 3;
-    uint8_t* red = sample(0, block.bufferX, block.bufferY + row);
-    uint8_t* green = sample(1, block.bufferX, block.bufferY + row);
-    uint8_t* blue = sample(2, block.bufferX, block.bufferY + row);
-    for (int32_t column = 0; column < block.width; ++column, from += 3) {
-      red[column] = from[0];
-      green[column] = from[1];
-      blue[column] = from[2];
-    }
+    std::memcpy(pixel(block.bufferX, block.bufferY + row), from, size_t(block.width) * 3);
   }
   return true;
 }
@@ -121,27 +121,13 @@ bool SampleBuffer::compatibleWith(const SampleBuffer& source) const noexcept {
 
 void SampleBuffer::copyFrom(const SampleBuffer& source) noexcept {
   if (!compatibleWith(source) || &source == this) return;
-  const size_t rowBytes = size_t(std::min(width_, source.width_)) * bytesPerSample();
+  const size_t bytes = size_t(std::min(width_, source.width_)) * pixelBytes();
   const int32_t rows = std::min(height_, source.height_);
-  for (int32_t band = 0; band < bands_; ++band) {
-    for (int32_t row = 0; row < rows; ++row) std::memcpy(sample(band, 0, row), source.sample(band, 0, row), rowBytes);
-  }
+  for (int32_t row = 0; row < rows; ++row) std::memcpy(pixel(0, row), source.pixel(0, row), bytes);
 }
 
 void SampleBuffer::readPacked(uint8_t* out) const noexcept {
-  if (!samples_) return;
-  if (bands_ == 1) {
-    std::memcpy(out, samples_.get(), planeBytes());
-    return;
-  }
-  const size_t bps = bytesPerSample();
-  const size_t pixels = size_t(width_) * size_t(height_);
-  for (int32_t band = 0; band < bands_; ++band) {
-    const uint8_t* from = samples_.get() + size_t(band) * planeBytes();
-    uint8_t* to = out + size_t(band) * bps;
-    for (size_t pixel = 0; pixel < pixels; ++pixel)
-      std::memcpy(to + pixel * bps * size_t(bands_), from + pixel * bps, bps);
-  }
+  if (samples_) std::memcpy(out, samples_.get(), totalBytes());
 }
 
 }  // namespace imaging_sim

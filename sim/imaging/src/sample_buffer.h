@@ -1,7 +1,7 @@
 // The pixels of one imaging buffer: width x height samples of 8 or 16 bits in
-// 1 or 3 bands, stored planar (all of band 0 row by row, then band 1, ...),
-// 16-bit samples in the host's byte order. No locking: the object table
-// guards every buffer.
+// 1 or 3 bands, stored pixel by pixel (the bands of a pixel side by side, as
+// a packed colour frame holds them), 16-bit samples in the host's byte order.
+// No locking: the object table guards every buffer.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +26,9 @@ class SampleBuffer {
   int32_t bits() const noexcept { return bits_; }
   int32_t bands() const noexcept { return bands_; }
   size_t bytesPerSample() const noexcept { return bits_ == 16 ? 2 : 1; }
-  size_t planeBytes() const noexcept { return size_t(width_) * size_t(height_) * bytesPerSample(); }
-  size_t totalBytes() const noexcept { return planeBytes() * size_t(bands_); }
+  size_t pixelBytes() const noexcept { return bytesPerSample() * size_t(bands_); }
+  size_t rowBytes() const noexcept { return size_t(width_) * pixelBytes(); }
+  size_t totalBytes() const noexcept { return rowBytes() * size_t(height_); }
 
   // Sets every sample of every band to `value` rounded to the nearest
   // integer and clamped to the sample range (NaN gives 0).
@@ -47,8 +48,8 @@ class SampleBuffer {
   void readPacked(uint8_t* out) const noexcept;
 
  private:
-  uint8_t* sample(int32_t band, int32_t x, int32_t y) noexcept;
-  const uint8_t* sample(int32_t band, int32_t x, int32_t y) const noexcept;
+  uint8_t* pixel(int32_t x, int32_t y) noexcept;
+  const uint8_t* pixel(int32_t x, int32_t y) const noexcept;
 
   int32_t width_ = 0;
   int32_t height_ = 0;
