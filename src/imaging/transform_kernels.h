@@ -84,15 +84,33 @@ void inOverlappingSteps(ptrdiff_t begin, ptrdiff_t end, Body body) {
   body(Isa{}, end - Step);
 }
 
+template <class T>
+inline constexpr bool kIsEvenOdd = false;
+template <class V, class Isa>
+inline constexpr bool kIsEvenOdd<EvenOdd<V, Isa>> = true;
+
 // Sharpens samples [x, end) of the row whose neighbourhood rows are
 // rows[0..4] (row y - 2 to y + 2), handing each step's centre samples and
 // corrections to sink(isa, x, centre, correction).
+//
+// On the SIMD paths a tap at an odd column offset needs no load of its own:
+// the samples one column to the left of the even lanes are the odd lanes of
+// the load one column further left, and those one column to the right of the
+// odd lanes are the even lanes of the load one column further right. So all
+// taps of a row come from loads at even offsets, which the taps share.
 template <class Isa, class Sample, class Sink>
 void sharpenSpan(const uint8_t* const* rows, ptrdiff_t x, ptrdiff_t end, SharpenScale scale, Sink sink) {
   inOverlappingSteps<Isa, Isa::template kSamples<Sample>>(x, end, [&](auto isa, ptrdiff_t at) {
     using Lanes = decltype(isa);
-    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) {
+    const auto load = [&](ptrdiff_t dy, ptrdiff_t dx) {
       return Lanes::template load<Sample>(rows[2 + dy] + (at + dx) * ptrdiff_t{sizeof(Sample)});
+    };
+    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) {
+      using Taps = decltype(load(0, 0));
+      if constexpr (kIsEvenOdd<Taps>) {
+        if (dx % 2 != 0) return Taps{load(dy, dx - 1).odd, load(dy, dx + 1).even};
+      }
+      return load(dy, dx);
     };
     sink(isa, at, tap(0, 0), scaled<Lanes>(kernelSum(tap), scale));
   });
