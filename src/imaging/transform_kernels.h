@@ -183,7 +183,7 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
 // Writes the `width` pixels of `source` into `destination` in reverse order:
 // the destination forwards, the source backwards, so that mirroring both
 // ways reads the frame as one backward stream and writes one forward one.
-// Prefetches the same place in `nextSource`, the row that follows, which
+// Prefetches the same place in `nextSource`, a row further on, which
 // hardware prefetchers do not see coming.
 template <class Isa, int PixelBytes>
 void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t width) {
@@ -195,29 +195,22 @@ void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* desti
   });
 }
 
-// Copies `bytes` bytes of a row, prefetching the row that follows as above;
-// in the steps of mirroring bytes.
-template <class Isa>
-void copyRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t bytes) {
-  inOverlappingSteps<Isa, Isa::template kMirrorPixels<1>>(0, bytes, [&](auto isa, ptrdiff_t i) {
-    __builtin_prefetch(nextSource + i);
-    decltype(isa)::copy(source + i, destination + i);
-  });
-}
-
 // Destination row r from source row r, or height - 1 - r with `flipRows`,
-// reversed with `flipColumns`.
+// reversed with `flipColumns`. The destination is written as one forward
+// stream (writing rows out of order costs more than reading them so);
+// reversed rows prefetch two rows ahead, rows read forwards are the
+// library's copy.
 template <class Isa, int PixelBytes>
 void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, bool flipRows,
                 bool flipColumns) {
   const ptrdiff_t rowBytes = width * PixelBytes;
   const auto sourceRow = [&](ptrdiff_t r) { return source + (flipRows ? height - 1 - r : r) * rowBytes; };
   for (ptrdiff_t r = 0; r < height; ++r) {
-    const uint8_t* const next = sourceRow(std::min(r + 1, height - 1));
+    uint8_t* const out = destination + r * rowBytes;
     if (flipColumns) {
-      reverseRow<Isa, PixelBytes>(sourceRow(r), next, destination + r * rowBytes, width);
+      reverseRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + 2, height - 1)), out, width);
     } else {
-      copyRow<Isa>(sourceRow(r), next, destination + r * rowBytes, rowBytes);
+      std::memcpy(out, sourceRow(r), static_cast<size_t>(rowBytes));
     }
   }
 }

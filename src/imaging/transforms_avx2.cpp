@@ -38,14 +38,18 @@ alignas(32) constexpr uint8_t kReverseWords[32] = {14, 15, 12, 13, 10, 11, 8, 9,
 
 // Reversing 16 colour pixels (48 bytes, three vectors): control [out][in]
 // picks the bytes of output vector `out` that come from input vector `in`.
+// uses[out][in] says whether any byte of `out` comes from `in` (seven of
+// the nine pairs do).
 struct ColourReversal {
   uint8_t control[3][3][16];
+  bool uses[3][3];
 };
 consteval ColourReversal makeColourReversal() {
   ColourReversal r{};
   for (int o = 0; o < 48; ++o) {
     const int from = 45 - 3 * (o / 3) + o % 3;
     for (int in = 0; in < 3; ++in) r.control[o / 16][in][o % 16] = from / 16 == in ? from % 16 : 0x80;
+    r.uses[o / 16][from / 16] = true;
   }
   return r;
 }
@@ -164,11 +168,7 @@ struct Avx2 {
                                   : _mm256_sub_epi16(_mm256_set1_epi16(1024), v));
   }
 
-  // 64 bytes, a cache line, per step of copying and mirroring.
-  static void copy(const uint8_t* source, uint8_t* destination) {
-    for (int i = 0; i < 64; i += 32) storeu(destination + i, loadu(source + i));
-  }
-
+  // One cache line per step of mirroring (16 pixels, 48 bytes, for colour).
   template <int PixelBytes>
   static void reverse(const uint8_t* source, uint8_t* destination) {
     if constexpr (PixelBytes == 3) {
@@ -176,7 +176,9 @@ struct Avx2 {
       for (int o = 0; o < 3; ++o) {
         __m128i out = _mm_setzero_si128();
         for (int i = 0; i < 3; ++i) {
-          out = _mm_or_si128(out, _mm_shuffle_epi8(in[i], loadu128(kColourReversal.control[o][i])));
+          if (kColourReversal.uses[o][i]) {
+            out = _mm_or_si128(out, _mm_shuffle_epi8(in[i], loadu128(kColourReversal.control[o][i])));
+          }
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16 * o), out);
       }
