@@ -70,6 +70,8 @@ struct ScalarLanes {
     std::memcpy(p, &v, sizeof v);
   }
 
+  static void copy(const uint8_t* source, uint8_t* destination) { *destination = *source; }
+
   template <int PixelBytes>
   static void reverse(const uint8_t* source, uint8_t* destination) {
     std::memcpy(destination, source, PixelBytes);

@@ -197,9 +197,8 @@ void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* desti
 
 // Destination row r from source row r, or height - 1 - r with `flipRows`,
 // reversed with `flipColumns`. The destination is written as one forward
-// stream (writing rows out of order costs more than reading them so);
-// reversed rows prefetch two rows ahead, rows read forwards are the
-// library's copy.
+// stream (writing rows out of order costs more than reading them so).
+// Reversed rows prefetch two rows ahead; rows read forwards need no help.
 template <class Isa, int PixelBytes>
 void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, bool flipRows,
                 bool flipColumns) {
@@ -210,7 +209,10 @@ void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, pt
     if (flipColumns) {
       reverseRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + 2, height - 1)), out, width);
     } else {
-      std::memcpy(out, sourceRow(r), static_cast<size_t>(rowBytes));
+      const uint8_t* const in = sourceRow(r);
+      inOverlappingSteps<Isa, Isa::template kMirrorPixels<1>>(0, rowBytes, [&](auto isa, ptrdiff_t i) {
+        decltype(isa)::copy(in + i, out + i);
+      });
     }
   }
 }

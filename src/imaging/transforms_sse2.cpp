@@ -146,7 +146,12 @@ struct Sse2 {
     storeu(p, sizeof(Sample) == 1 ? _mm_xor_si128(v, _mm_set1_epi8(-1)) : _mm_sub_epi16(_mm_set1_epi16(1024), v));
   }
 
-  // One cache line per step of mirroring (16 pixels, 48 bytes, for colour).
+  // One cache line per step of copying and mirroring (16 pixels, 48
+  // bytes, for colour).
+  static void copy(const uint8_t* source, uint8_t* destination) {
+    for (int i = 0; i < 64; i += 16) storeu(destination + i, loadu(source + i));
+  }
+
   template <int PixelBytes>
   static void reverse(const uint8_t* source, uint8_t* destination) {
     if constexpr (PixelBytes == 1) {
