@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "sim_status.h"
 #include "text_copy.h"
@@ -37,6 +38,11 @@ int32_t reachable(const CameraModel& camera) {
   if (!camera.connected) return kDisconnected;
   return kOk;
 }
+
+// Timed waits are not finer than this everywhere (Windows counts them in
+// milliseconds): a camera with a shorter frame period does not sleep between
+// frames.
+constexpr Clock::duration kFinestTimedWait = std::chrono::milliseconds(2);
 
 Clock::duration framePeriod(double framesPerSecond) {
   const auto period = std::chrono::duration<double>(1.0 / framesPerSecond);
@@ -593,7 +599,15 @@ void Simulator::streamLoop(std::shared_ptr<StreamRecord> stream, uint64_t run) {
         deadline = now + period;
       }
       if (now < deadline) {
-        production_.wait_until(hold, deadline);
+        if (period >= kFinestTimedWait) {
+          production_.wait_until(hold, deadline);
+        } else {
+          // A timed wait would oversleep many periods: give the processor
+          // away and look again.
+          hold.unlock();
+          std::this_thread::yield();
+          hold.lock();
+        }
         continue;
       }
       // Falling behind by more than a frame skips ahead instead of bursting.
