@@ -38,25 +38,32 @@ constexpr Kind kKinds[] = {{"Mono8", ImageKindMono8, 1, CV_8UC1},
                            {"Rgb24", ImageKindRgb24, 3, CV_8UC3},
                            {"Bayer8", ImageKindBayer8, 1, CV_8UC1}};
 
-// Sources and destinations are taken in turn from two arenas of 256 MB each,
-// several times the last-level cache, so every call meets cold frames.
+// Sources and destinations are taken in turn from arenas of 256 MB each,
+// several times the last-level cache, so every call meets cold frames. The
+// sources hold pseudo-random bytes; read as 16-bit samples they stay below
+// 1024, as a Mono10 camera sends them (no other transform's speed depends on
+// the values). A second source arena spans the whole 16-bit range.
 constexpr size_t kArenaBytes = size_t{256} << 20;
 
 class Arenas {
  public:
-  Arenas() : source_(kArenaBytes), destination_(kArenaBytes) {
-    for (size_t i = 0; i < kArenaBytes; ++i) source_[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  Arenas() : source_(kArenaBytes), fullRangeSource_(kArenaBytes), destination_(kArenaBytes) {
+    for (size_t i = 0; i < kArenaBytes; ++i) {
+      fullRangeSource_[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+      source_[i] = (i & 1) != 0 ? fullRangeSource_[i] & 3 : fullRangeSource_[i];
+    }
     std::memset(destination_.data(), 0, kArenaBytes);
   }
   // The next source and destination of `bytes` each.
-  std::pair<uint8_t*, uint8_t*> next(size_t bytes) {
+  std::pair<uint8_t*, uint8_t*> next(size_t bytes, bool fullRange) {
     const size_t slots = kArenaBytes / bytes;
     slot_ = (slot_ + 1) % slots;
-    return {source_.data() + slot_ * bytes, destination_.data() + slot_ * bytes};
+    return {(fullRange ? fullRangeSource_ : source_).data() + slot_ * bytes, destination_.data() + slot_ * bytes};
   }
 
  private:
   std::vector<uint8_t> source_;
+  std::vector<uint8_t> fullRangeSource_;
   std::vector<uint8_t> destination_;
   size_t slot_ = 0;
 };
@@ -68,6 +75,9 @@ Arenas& arenas() {
 
 // One benchmark: what it runs on one frame.
 using FrameOperation = std::function<void(uint8_t* source, uint8_t* destination, const Size&, const Kind&)>;
+
+// Sharpening 16-bit samples over their whole range, not only below 1024.
+const std::string kFullRangeSharpen = "sharpen full range";
 
 struct Entry {
   std::string group;      // size and kind
@@ -85,10 +95,11 @@ void add(const Size& size, const Kind& kind, const std::string& operation, const
   const std::string name = group + "/" + operation + "/" + path;
   gEntries[name] = {group, operation, path, int64_t{size.width} * size.height};
   gOrder.push_back(name);
-  benchmark::RegisterBenchmark(name.c_str(), [size, kind, run](benchmark::State& state) {
+  const bool fullRange = operation == kFullRangeSharpen;
+  benchmark::RegisterBenchmark(name.c_str(), [size, kind, run, fullRange](benchmark::State& state) {
     const size_t bytes = size_t(size.width) * size.height * kind.bytesPerPixel;
     for (auto _ : state) {
-      const auto [source, destination] = arenas().next(bytes);
+      const auto [source, destination] = arenas().next(bytes, fullRange);
       run(source, destination, size, kind);
       benchmark::DoNotOptimize(destination);
       benchmark::ClobberMemory();
@@ -149,6 +160,13 @@ void registerAll() {
         cv::Mat out = matOf(d, z, k);
         cv::filter2D(matOf(s, z, k), out, -1, kernel * 0.37f);
       });
+      if (kind.code != ImageKindMono16) continue;
+      for (const TransformPath* path : paths) {
+        if (path == nullptr) continue;
+        add(size, kind, kFullRangeSharpen, path->name, [path](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+          path->sharpen(s, d, z.width, z.height, k.code, 37);
+        });
+      }
     }
   }
 }
@@ -181,7 +199,8 @@ void printTable() {
     const Entry& e = gEntries[name];
     if (e.megapixelsPerSecond == 0) continue;  // not run (--benchmark_filter)
     const double memcpyRate = rateOf(e.group, "copy", "memcpy");
-    const double openCvRate = rateOf(e.group, e.operation, "opencv");
+    // filter2D's speed does not depend on the values.
+    const double openCvRate = rateOf(e.group, e.operation == kFullRangeSharpen ? "sharpen" : e.operation, "opencv");
     std::printf("| %s | %s | %s | %.0f | %.2f |", e.group.c_str(), e.operation.c_str(), e.path.c_str(),
                 e.megapixelsPerSecond, e.megapixelsPerSecond / memcpyRate);
     if (e.path == "opencv" || e.path == "memcpy" || openCvRate == 0) {

@@ -54,6 +54,12 @@ struct ScalarLanes {
     std::memcpy(p, &v, sizeof v);
   }
 
+  // 16-bit samples below the narrow limit (see sharpenNarrowWords): one
+  // sample is a lane either way.
+  static WideSum loadWords(const uint8_t* p) { return load<uint16_t>(p); }
+  static WideSum scaleWords(WideSum sum, SharpenScale s) { return scale(sum, s); }
+  static void storeWords(uint8_t* p, WideSum centre, WideSum correction) { store<uint16_t>(p, centre + correction); }
+
   // Adds the correction to each band of a colour pixel.
   static void correctColourPixels(const uint8_t* source, uint8_t* out, int32_t correction) {
     for (int band = 0; band < 3; ++band)

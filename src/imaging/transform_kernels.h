@@ -117,15 +117,59 @@ void sharpenSpan(const uint8_t* const* rows, ptrdiff_t x, ptrdiff_t end, Sharpen
 }
 
 template <class Isa, class Sample>
+void sharpenRows(const uint8_t* const* rows, uint8_t* out, ptrdiff_t width, SharpenScale scale) {
+  sharpenSpan<Isa, Sample>(rows, 2, width - 2, scale, [out](auto isa, ptrdiff_t x, auto centre, auto correction) {
+    decltype(isa)::template store<Sample>(out + x * ptrdiff_t{sizeof(Sample)}, centre + correction);
+  });
+}
+
+// 16-bit frames carry the cameras' 10-bit samples. While every sample of
+// the five rows around a row is below 2048, its kernel sums fit 16-bit lanes
+// (|L| <= 16 x 2047): the kernel then runs on the samples as loaded, and
+// only the sums are widened for the exact scaling. Other rows take the
+// 32-bit lanes.
+inline constexpr uint16_t kNarrowWordLimit = 2048;
+
+inline bool wordsBelowNarrowLimit(const uint8_t* row, ptrdiff_t count) {
+  uint16_t any = 0;  // below a power of two exactly when the OR of all is
+  for (ptrdiff_t i = 0; i < count; ++i) {
+    uint16_t v;
+    std::memcpy(&v, row + 2 * i, sizeof v);
+    any = static_cast<uint16_t>(any | v);
+  }
+  return any < kNarrowWordLimit;
+}
+
+template <class Isa>
+void sharpenNarrowWords(const uint8_t* const* rows, uint8_t* out, ptrdiff_t width, SharpenScale scale) {
+  inOverlappingSteps<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, [&](auto isa, ptrdiff_t at) {
+    using Lanes = decltype(isa);
+    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) { return Lanes::loadWords(rows[2 + dy] + (at + dx) * 2); };
+    Lanes::storeWords(out + at * 2, tap(0, 0), Lanes::scaleWords(kernelSum(tap), scale));
+  });
+}
+
+template <class Isa, class Sample>
 void sharpenMono(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, SharpenScale scale) {
   const ptrdiff_t rowBytes = ptrdiff_t{width} * ptrdiff_t{sizeof(Sample)};
+  const auto row = [&](ptrdiff_t y) { return source + y * rowBytes; };
+  // Rows y - 2 .. y + 2 below the limit, one bit each (16-bit samples only).
+  unsigned narrowRows = 0;
+  const auto noteRow = [&](ptrdiff_t y) {
+    if constexpr (sizeof(Sample) == 2) {
+      narrowRows = ((narrowRows << 1) | (wordsBelowNarrowLimit(row(y), width) ? 1u : 0u)) & 0x1Fu;
+    }
+  };
+  for (ptrdiff_t y = 0; y < std::min<ptrdiff_t>(4, height); ++y) noteRow(y);
   for (ptrdiff_t y = 2; y < height - 2; ++y) {
-    const uint8_t* const rows[5] = {source + (y - 2) * rowBytes, source + (y - 1) * rowBytes, source + y * rowBytes,
-                                    source + (y + 1) * rowBytes, source + (y + 2) * rowBytes};
+    noteRow(y + 2);
+    const uint8_t* const rows[5] = {row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2)};
     uint8_t* const out = destination + y * rowBytes;
-    sharpenSpan<Isa, Sample>(rows, 2, width - 2, scale, [out](auto isa, ptrdiff_t x, auto centre, auto correction) {
-      decltype(isa)::template store<Sample>(out + x * ptrdiff_t{sizeof(Sample)}, centre + correction);
-    });
+    if (sizeof(Sample) == 2 && narrowRows == 0x1Fu) {
+      sharpenNarrowWords<Isa>(rows, out, width, scale);
+    } else {
+      sharpenRows<Isa, Sample>(rows, out, width, scale);
+    }
   }
 }
 

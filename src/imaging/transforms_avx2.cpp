@@ -132,6 +132,22 @@ struct Avx2 {
     }
   }
 
+  // 16-bit samples below the narrow limit, 16 to a vector as loaded; the
+  // sums are widened for the scaling and the saturating add keeps every
+  // value above the ceiling above it.
+  static NarrowSum loadWords(const uint8_t* p) { return NarrowSum(loadu(p)); }
+  static NarrowSum scaleWords(NarrowSum sums, SharpenScale s) {
+    const __m256i v = __m256i(sums);
+    const __m256i low = __m256i(scale(WideSum(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v))), s));
+    const __m256i high = __m256i(scale(WideSum(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1))), s));
+    return NarrowSum(_mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
+  }
+  static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
+    const __m256i v = _mm256_adds_epi16(__m256i(centre), __m256i(correction));
+    storeu(p, _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()),
+                               _mm256_set1_epi16(kernels::kSharpenMaximum<uint16_t>)));
+  }
+
   // 32 pixels as two halves of 16: each byte of up and down goes to the
   // three bands of its pixel.
   static void correctColourPixels(const uint8_t* source, uint8_t* out, EvenOdd<NarrowSum, Avx2> q) {

@@ -124,6 +124,21 @@ struct Sse2 {
     }
   }
 
+  // 16-bit samples below the narrow limit, 8 to a vector as loaded; the
+  // sums are widened for the scaling and the saturating add keeps every
+  // value above the ceiling above it.
+  static NarrowSum loadWords(const uint8_t* p) { return NarrowSum(loadu(p)); }
+  static NarrowSum scaleWords(NarrowSum sums, SharpenScale s) {
+    const __m128i v = __m128i(sums);
+    const __m128i low = __m128i(scale(WideSum(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)), s));
+    const __m128i high = __m128i(scale(WideSum(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)), s));
+    return NarrowSum(_mm_packs_epi32(low, high));
+  }
+  static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
+    const __m128i v = _mm_adds_epi16(__m128i(centre), __m128i(correction));
+    storeu(p, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(kernels::kSharpenMaximum<uint16_t>)));
+  }
+
   static void correctColourPixels(const uint8_t* source, uint8_t* out, EvenOdd<NarrowSum, Sse2> q) {
     const __m128i up = interleaveBytes(_mm_packus_epi16(__m128i(q.even), __m128i(q.odd)));
     const __m128i down = interleaveBytes(_mm_packus_epi16(__m128i(-q.even), __m128i(-q.odd)));

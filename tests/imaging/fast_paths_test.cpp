@@ -46,6 +46,34 @@ TEST_P(SharpenOfKind, MatchesTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(FastPaths, SharpenOfKind, ::testing::ValuesIn(kAllKinds));
 
+// 16-bit rows whose neighbourhood stays below 2048 are summed in 16-bit
+// lanes: samples at the extremes of that range give the largest sums, and a
+// single sample of 2048 or more in one row sends the five rows around it
+// back to the 32-bit lanes, so that one frame mixes both.
+TEST(FastPaths, SixteenBitFramesAroundTheNarrowLimitMatchTheReference) {
+  std::mt19937 random(8);
+  constexpr int32_t kExtremes[] = {0, 1, 2046, 2047};
+  for (const Size& size : {Size{5, 5}, Size{21, 9}, Size{40, 12}, Size{71, 16}, Size{1001, 14}}) {
+    for (int32_t outlier : {-1, 2048, 65535}) {
+      Frame source(size.width, size.height, ImageKindMono16);
+      for (int32_t y = 0; y < size.height; ++y)
+        for (int32_t x = 0; x < size.width; ++x) source.set(y, x, 0, kExtremes[random() % 4]);
+      if (outlier >= 0) source.set(size.height / 2, static_cast<int32_t>(random() % size.width), 0, outlier);
+      const Frame initial = randomFrame(size.width, size.height, ImageKindMono16, random);
+      for (int32_t strength : {1, 50, 100}) {
+        Frame expected = initial;
+        reference::SharpenFrame(source.data(), expected.data(), size.width, size.height, ImageKindMono16, strength);
+        for (const Implementation& impl : fastImplementations()) {
+          Frame out = initial;
+          impl.sharpen(source.data(), out.data(), size.width, size.height, ImageKindMono16, strength);
+          ASSERT_EQ(out.bytes, expected.bytes) << impl.name << " " << size.width << "x" << size.height << " outlier "
+                                               << outlier << " strength " << strength;
+        }
+      }
+    }
+  }
+}
+
 TEST(FastPaths, MirrorMatchesTheReference) {
   std::mt19937 random(6);
   std::vector<Size> sizes = awkwardSizes();
