@@ -91,8 +91,13 @@ double percentile(std::vector<double> values, double fraction) {
 struct Arenas {
   std::vector<uint8_t> sources = std::vector<uint8_t>(kArenaBytes);
   std::vector<uint8_t> destinations = std::vector<uint8_t>(kArenaBytes, 0);
+  // Pseudo-random bytes; as 16-bit samples below 1024, as the simulated
+  // Mono10 camera sends them (sharpening's speed depends on that).
   Arenas() {
-    for (size_t i = 0; i < kArenaBytes; ++i) sources[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    for (size_t i = 0; i < kArenaBytes; ++i) {
+      const auto byte = static_cast<uint8_t>(i * 2654435761u >> 13);
+      sources[i] = (i & 1) != 0 ? byte & 3 : byte;
+    }
   }
 };
 
@@ -127,7 +132,7 @@ FrameCosts measureFrameCosts(Arenas& arenas, const Size& size, const Kind& kind)
   const double sharpen =
       secondsPerFrame(arenas, bytes, [&](uint8_t* s, uint8_t* d) { vortane::SharpenFrame(s, d, w, h, k, 50); });
   const double invert =
-      secondsPerFrame(arenas, bytes, [&](uint8_t* s, uint8_t*) { vortane::InvertFrame(s, w, h, k); });
+      secondsPerFrame(arenas, bytes, [&](uint8_t*, uint8_t* d) { vortane::InvertFrame(d, w, h, k); });
   costs.transforms = mirror + sharpen + invert;
   return costs;
 }

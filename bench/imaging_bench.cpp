@@ -142,11 +142,12 @@ void registerAll() {
       }
       for (const TransformPath* path : paths) {
         if (path == nullptr) continue;
+        // In place, on the destination arena: the sources keep their values.
         add(size, kind, "invert", path->name,
-            [path](uint8_t* s, uint8_t*, const Size& z, const Kind& k) { path->invert(s, z.width, z.height, k.code); });
+            [path](uint8_t*, uint8_t* d, const Size& z, const Kind& k) { path->invert(d, z.width, z.height, k.code); });
       }
-      add(size, kind, "invert", "opencv", [](uint8_t* s, uint8_t*, const Size& z, const Kind& k) {
-        cv::Mat frame = matOf(s, z, k);
+      add(size, kind, "invert", "opencv", [](uint8_t*, uint8_t* d, const Size& z, const Kind& k) {
+        cv::Mat frame = matOf(d, z, k);
         cv::bitwise_not(frame, frame);
       });
       if (kind.code == ImageKindBayer8) continue;

@@ -80,7 +80,8 @@ int main() {
       report("mirror1",
              [&](uint8_t* s, uint8_t* d) { path->mirror(s, d, kWidth, kHeight, kind.code, kMirrorHorizontal); });
       report("mirror3", [&](uint8_t* s, uint8_t* d) { path->mirror(s, d, kWidth, kHeight, kind.code, kMirrorBoth); });
-      report("invert", [&](uint8_t* s, uint8_t*) { path->invert(s, kWidth, kHeight, kind.code); });
+      // In place, on the destinations: the sources keep their values.
+      report("invert", [&](uint8_t*, uint8_t* d) { path->invert(d, kWidth, kHeight, kind.code); });
       if (kind.code != ImageKindBayer8) {
         report("sharpen", [&](uint8_t* s, uint8_t* d) { path->sharpen(s, d, kWidth, kHeight, kind.code, 37); });
       }
