@@ -39,10 +39,11 @@ int32_t reachable(const CameraModel& camera) {
   return kOk;
 }
 
-// Timed waits are not finer than this everywhere (Windows counts them in
-// milliseconds): a camera with a shorter frame period does not sleep between
-// frames.
-constexpr Clock::duration kFinestTimedWait = std::chrono::milliseconds(2);
+// The shortest frame period slept between frames. Timed waits are not finer
+// than about a millisecond everywhere (Windows counts them in milliseconds),
+// so a camera faster than 2000 frames a second would oversleep many periods:
+// it yields the processor between frames instead.
+constexpr Clock::duration kShortestSleptPeriod = std::chrono::microseconds(500);
 
 Clock::duration framePeriod(double framesPerSecond) {
   const auto period = std::chrono::duration<double>(1.0 / framesPerSecond);
@@ -599,7 +600,7 @@ void Simulator::streamLoop(std::shared_ptr<StreamRecord> stream, uint64_t run) {
         deadline = now + period;
       }
       if (now < deadline) {
-        if (period >= kFinestTimedWait) {
+        if (period >= kShortestSleptPeriod) {
           production_.wait_until(hold, deadline);
         } else {
           // A timed wait would oversleep many periods: give the processor
