@@ -55,6 +55,31 @@ class BadCameraData : public StandInTest {
     IMdigFree(0);
     ImgFreeBuffer(buffer);
   }
+
+  struct TextCase {
+    std::string text;
+    int32_t status;
+  };
+
+  // For each case, a fresh camera whose `feature` holds the text: status 0
+  // must allocate a digitizer that `accepted` checks and that grabs; any
+  // other status must refuse the allocation with it.
+  template <size_t N, class Accepted>
+  void expectAllocationsByText(const char* what, uint32_t feature, const TextCase (&cases)[N], Accepted accepted) {
+    for (const TextCase& c : cases) {
+      SCOPED_TRACE(std::string(what) + " of " + std::to_string(c.text.size()) + " bytes: " + c.text.substr(0, 12));
+      useCameras({"Mono8"}, kWidth, kHeight);
+      plantText(feature, c.text);
+      const int32_t status = allocate();
+      if (c.status == 0) {
+        ASSERT_EQ(status, 0);
+        accepted();
+        expectGrabs(kWidth, kHeight);
+      } else {
+        expectRefused(status, c.status);
+      }
+    }
+  }
 };
 
 std::string repeated(char c, size_t count) { return std::string(count, c); }
@@ -163,10 +188,7 @@ TEST_F(BadCameraData, CameraTextsOfAnyLengthFitTheInquireBuffer) {
 // The pixel format is read into 100 bytes: only one of the four image
 // kinds' names, whole and exact up to its first zero byte, opens a camera.
 TEST_F(BadCameraData, OnlyAKnownPixelFormatTextOpensTheCamera) {
-  struct {
-    std::string text;
-    int32_t status;
-  } const cases[] = {
+  const TextCase cases[] = {
       {"Mono8", 0},
       {std::string("Mono8\0junk", 10), 0},
       {"", VT_STATUS_UNSUPPORTED},
@@ -178,28 +200,13 @@ TEST_F(BadCameraData, OnlyAKnownPixelFormatTextOpensTheCamera) {
       {"Mono8" + repeated('x', 95), VT_STATUS_UNSUPPORTED},  // 100: unterminated
       {"Mono8" + repeated('x', 995), VT_STATUS_UNSUPPORTED},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("pixel format of " + std::to_string(c.text.size()) + " bytes: " + c.text.substr(0, 12));
-    useCameras({"Mono8"}, kWidth, kHeight);
-    plantText(0x120, c.text);
-    const int32_t status = allocate();
-    if (c.status == 0) {
-      ASSERT_EQ(status, 0);
-      EXPECT_EQ(digitizer(0).imageKind, VT_IMAGE_MONO8);
-      expectGrabs(kWidth, kHeight);
-    } else {
-      expectRefused(status, c.status);
-    }
-  }
+  expectAllocationsByText("pixel format", 0x120, cases, [&] { EXPECT_EQ(digitizer(0).imageKind, VT_IMAGE_MONO8); });
 }
 
 // The trigger source is read at allocation into 32 bytes: a text outside
 // the three refuses the allocation and closes the camera again.
 TEST_F(BadCameraData, OnlyAKnownTriggerSourceTextIsTaken) {
-  struct {
-    std::string text;
-    int32_t status;
-  } const cases[] = {
+  const TextCase cases[] = {
       {"Software", 0},
       {std::string("Software\0junk", 13), 0},
       {"", VT_STATUS_UNSUPPORTED},
@@ -210,19 +217,9 @@ TEST_F(BadCameraData, OnlyAKnownTriggerSourceTextIsTaken) {
       {"Software" + repeated('x', 92), VT_STATUS_UNSUPPORTED},  // 100
       {"Software" + repeated('x', 992), VT_STATUS_UNSUPPORTED},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("trigger source of " + std::to_string(c.text.size()) + " bytes: " + c.text.substr(0, 12));
-    useCameras({"Mono8"}, kWidth, kHeight);
-    plantText(0x208, c.text);
-    const int32_t status = allocate();
-    if (c.status == 0) {
-      ASSERT_EQ(status, 0);
-      EXPECT_EQ(digitizer(0).triggerSourceCode.load(), VT_VALUE_TRIGGER_SOFTWARE);
-      expectGrabs(kWidth, kHeight);
-    } else {
-      expectRefused(status, c.status);
-    }
-  }
+  expectAllocationsByText("trigger source", 0x208, cases, [&] {
+    EXPECT_EQ(digitizer(0).triggerSourceCode.load(), VT_VALUE_TRIGGER_SOFTWARE);
+  });
 }
 
 // An enumerated feature holding a text the system does not list answers -6
