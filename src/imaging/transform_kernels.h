@@ -242,7 +242,9 @@ void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* desti
 // Destination row r from source row r, or height - 1 - r with `flipRows`,
 // reversed with `flipColumns`. The destination is written as one forward
 // stream (writing rows out of order costs more than reading them so).
-// Reversed rows prefetch two rows ahead; rows read forwards need no help.
+// Reversed rows prefetch two rows ahead; rows copied as they are, in
+// reverse order, prefetch the next one (without it, 16-byte steps over
+// short rows run out of misses in flight at every row's start).
 template <class Isa, int PixelBytes>
 void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, bool flipRows,
                 bool flipColumns) {
@@ -254,7 +256,9 @@ void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, pt
       reverseRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + 2, height - 1)), out, width);
     } else {
       const uint8_t* const in = sourceRow(r);
+      const uint8_t* const next = sourceRow(std::min(r + 1, height - 1));
       inOverlappingSteps<Isa, Isa::template kMirrorPixels<1>>(0, rowBytes, [&](auto isa, ptrdiff_t i) {
+        __builtin_prefetch(next + i);
         decltype(isa)::copy(in + i, out + i);
       });
     }
