@@ -224,6 +224,22 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
   }
 }
 
+// Colour rows reversed on instruction sets without a byte shuffle, five
+// pixels a step (see Sse2::reverseFivePixels). A step reads the byte before
+// its 15 source bytes and writes one byte past its 15 destination bytes,
+// which the next step overwrites; steps run while both stay inside the row,
+// and one step of the 16-pixel form, which writes only its own bytes, ends
+// it.
+template <class Isa>
+void reverseColourRowInFives(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t width) {
+  for (ptrdiff_t x = 0; x + 6 <= width; x += 5) {
+    const ptrdiff_t from = 3 * (width - 5 - x) - 1;
+    __builtin_prefetch(nextSource + from);
+    Isa::reverseFivePixels(source + from, destination + 3 * x);
+  }
+  Isa::template reverse<3>(source, destination + 3 * (width - Isa::template kMirrorPixels<3>));
+}
+
 // Writes the `width` pixels of `source` into `destination` in reverse order:
 // the destination forwards, the source backwards, so that mirroring both
 // ways reads the frame as one backward stream and writes one forward one.
@@ -231,6 +247,10 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
 // hardware prefetchers do not see coming.
 template <class Isa, int PixelBytes>
 void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t width) {
+  if constexpr (PixelBytes == 3 && requires(const uint8_t* in, uint8_t* out) { Isa::reverseFivePixels(in, out); }) {
+    if (width >= Isa::template kMirrorPixels<3>)
+      return reverseColourRowInFives<Isa>(source, nextSource, destination, width);
+  }
   inOverlappingSteps<Isa, Isa::template kMirrorPixels<PixelBytes>>(0, width, [&](auto isa, ptrdiff_t x) {
     using Lanes = decltype(isa);
     const ptrdiff_t from = (width - x - Lanes::template kMirrorPixels<PixelBytes>)*PixelBytes;
@@ -242,18 +262,23 @@ void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* desti
 // Destination row r from source row r, or height - 1 - r with `flipRows`,
 // reversed with `flipColumns`. The destination is written as one forward
 // stream (writing rows out of order costs more than reading them so).
-// Reversed rows prefetch two rows ahead; rows copied as they are, in
-// reverse order, prefetch the next one (without it, 16-byte steps over
-// short rows run out of misses in flight at every row's start).
+// Reversed rows prefetch the row at least two rows and 4 KB ahead (the
+// hardware prefetchers lose a stream that runs backwards a row at a time);
+// rows copied as they are, in reverse order, prefetch the next one
+// (without it, 16-byte steps over short rows run out of misses in flight
+// at every row's start).
+inline constexpr ptrdiff_t kReversedRowPrefetchBytes = 4096;
+
 template <class Isa, int PixelBytes>
 void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, bool flipRows,
                 bool flipColumns) {
   const ptrdiff_t rowBytes = width * PixelBytes;
+  const ptrdiff_t reversedRowsAhead = std::max<ptrdiff_t>(2, (kReversedRowPrefetchBytes + rowBytes - 1) / rowBytes);
   const auto sourceRow = [&](ptrdiff_t r) { return source + (flipRows ? height - 1 - r : r) * rowBytes; };
   for (ptrdiff_t r = 0; r < height; ++r) {
     uint8_t* const out = destination + r * rowBytes;
     if (flipColumns) {
-      reverseRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + 2, height - 1)), out, width);
+      reverseRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + reversedRowsAhead, height - 1)), out, width);
     } else {
       const uint8_t* const in = sourceRow(r);
       const uint8_t* const next = sourceRow(std::min(r + 1, height - 1));

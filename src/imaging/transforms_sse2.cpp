@@ -167,6 +167,18 @@ struct Sse2 {
     for (int i = 0; i < 64; i += 16) storeu(destination + i, loadu(source + i));
   }
 
+  // Five colour pixels reversed within one vector, which needs no bytes of
+  // a neighbouring one: `source` points at the byte before the pixels, and
+  // it lands in the last byte of the destination's 16. Reversing the 16
+  // bytes reverses the pixels and the bytes within each; then bytes 0 and 2
+  // of each pixel swap back.
+  static void reverseFivePixels(const uint8_t* source, uint8_t* destination) {
+    const __m128i firstBytes = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i r = reverseBytes(loadu(source));
+    const __m128i swap = _mm_and_si128(_mm_xor_si128(r, _mm_srli_si128(r, 2)), firstBytes);
+    storeu(destination, _mm_xor_si128(_mm_xor_si128(r, swap), _mm_slli_si128(swap, 2)));
+  }
+
   template <int PixelBytes>
   static void reverse(const uint8_t* source, uint8_t* destination) {
     if constexpr (PixelBytes == 1) {
