@@ -243,7 +243,7 @@ void reverseColourRowInFives(const uint8_t* source, const uint8_t* nextSource, u
 // Writes the `width` pixels of `source` into `destination` in reverse order:
 // the destination forwards, the source backwards, so that mirroring both
 // ways reads the frame as one backward stream and writes one forward one.
-// Prefetches the same place in `nextSource`, a row further on, which
+// Prefetches the same place in `nextSource`, rows further on, which
 // hardware prefetchers do not see coming.
 template <class Isa, int PixelBytes>
 void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t width) {
