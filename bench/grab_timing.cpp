@@ -33,6 +33,7 @@
 #include "imaging/image_kind.h"
 #include "imaging_abi.h"
 #include "imaging_sim/control.h"
+#include "source_bytes.h"
 #include "transport_sim/control.h"
 #include "vortane/vortane.h"
 
@@ -91,13 +92,8 @@ double percentile(std::vector<double> values, double fraction) {
 struct Arenas {
   std::vector<uint8_t> sources = std::vector<uint8_t>(kArenaBytes);
   std::vector<uint8_t> destinations = std::vector<uint8_t>(kArenaBytes, 0);
-  // Pseudo-random bytes; as 16-bit samples below 1024, as the simulated
-  // Mono10 camera sends them (sharpening's speed depends on that).
   Arenas() {
-    for (size_t i = 0; i < kArenaBytes; ++i) {
-      const auto byte = static_cast<uint8_t>(i * 2654435761u >> 13);
-      sources[i] = (i & 1) != 0 ? byte & 3 : byte;
-    }
+    for (size_t i = 0; i < kArenaBytes; ++i) sources[i] = vortane::bench::tenBitSampleByte(i);
   }
 };
 

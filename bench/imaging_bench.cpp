@@ -17,6 +17,7 @@
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
 #include "imaging/transform_paths.h"
+#include "source_bytes.h"
 
 namespace {
 
@@ -40,17 +41,16 @@ constexpr Kind kKinds[] = {{"Mono8", ImageKindMono8, 1, CV_8UC1},
 
 // Sources and destinations are taken in turn from arenas of 256 MB each,
 // several times the last-level cache, so every call meets cold frames. The
-// sources hold pseudo-random bytes; read as 16-bit samples they stay below
-// 1024, as a Mono10 camera sends them (no other transform's speed depends on
-// the values). A second source arena spans the whole 16-bit range.
+// sources hold 16-bit samples below 1024 (see source_bytes.h); a second
+// source arena spans the whole 16-bit range.
 constexpr size_t kArenaBytes = size_t{256} << 20;
 
 class Arenas {
  public:
   Arenas() : source_(kArenaBytes), fullRangeSource_(kArenaBytes), destination_(kArenaBytes) {
     for (size_t i = 0; i < kArenaBytes; ++i) {
-      fullRangeSource_[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
-      source_[i] = (i & 1) != 0 ? fullRangeSource_[i] & 3 : fullRangeSource_[i];
+      fullRangeSource_[i] = bench::fullRangeByte(i);
+      source_[i] = bench::tenBitSampleByte(i);
     }
     std::memset(destination_.data(), 0, kArenaBytes);
   }

@@ -11,6 +11,7 @@
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
 #include "imaging/transform_paths.h"
+#include "source_bytes.h"
 
 namespace {
 
@@ -54,12 +55,7 @@ double megapixelsPerSecond(std::vector<uint8_t>& sources, std::vector<uint8_t>& 
 int main() {
   std::vector<uint8_t> sources(kArenaBytes);
   std::vector<uint8_t> destinations(kArenaBytes, 0);
-  // Pseudo-random bytes; as 16-bit samples below 1024, as a Mono10 camera
-  // sends them (as in imaging_bench).
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const auto byte = static_cast<uint8_t>(i * 2654435761u >> 13);
-    sources[i] = (i & 1) != 0 ? byte & 3 : byte;
-  }
+  for (size_t i = 0; i < sources.size(); ++i) sources[i] = bench::tenBitSampleByte(i);
 
   std::printf("active path: %s\n", activeTransformPath().name);
   std::printf("%-7s %-8s %-6s %8s\n", "kind", "kernel", "path", "MP/s");

@@ -259,6 +259,16 @@ void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* desti
   });
 }
 
+// Copies the `bytes` bytes of a row as they are, a cache line per step,
+// prefetching the same place in `nextSource`.
+template <class Isa>
+void copyRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t bytes) {
+  inOverlappingSteps<Isa, Isa::template kMirrorPixels<1>>(0, bytes, [&](auto isa, ptrdiff_t i) {
+    __builtin_prefetch(nextSource + i);
+    decltype(isa)::copy(source + i, destination + i);
+  });
+}
+
 // Destination row r from source row r, or height - 1 - r with `flipRows`,
 // reversed with `flipColumns`. The destination is written as one forward
 // stream (writing rows out of order costs more than reading them so).
@@ -280,12 +290,7 @@ void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, pt
     if (flipColumns) {
       reverseRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + reversedRowsAhead, height - 1)), out, width);
     } else {
-      const uint8_t* const in = sourceRow(r);
-      const uint8_t* const next = sourceRow(std::min(r + 1, height - 1));
-      inOverlappingSteps<Isa, Isa::template kMirrorPixels<1>>(0, rowBytes, [&](auto isa, ptrdiff_t i) {
-        __builtin_prefetch(next + i);
-        decltype(isa)::copy(in + i, out + i);
-      });
+      copyRow<Isa>(sourceRow(r), sourceRow(std::min(r + 1, height - 1)), out, rowBytes);
     }
   }
 }

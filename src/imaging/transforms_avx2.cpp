@@ -77,6 +77,12 @@ __m256i loadu(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<con
 void storeu(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 __m128i loadu128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+// 16-bit lanes clamped to 0 .. the 16-bit sharpening ceiling.
+__m256i clampToWordCeiling(__m256i v) {
+  return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()),
+                          _mm256_set1_epi16(kernels::kSharpenMaximum<uint16_t>));
+}
+
 // Pixel order within 32-bit pairs: packing the even and the odd lanes of
 // each 128-bit half and interleaving the two halves of the result.
 __m256i interleaveBytes(__m256i packed) { return _mm256_unpacklo_epi8(packed, _mm256_srli_si256(packed, 8)); }
@@ -126,9 +132,7 @@ struct Avx2 {
     if constexpr (sizeof(Sample) == 1) {
       storeu(p, interleaveBytes(_mm256_packus_epi16(__m256i(v.even), __m256i(v.odd))));
     } else {
-      const __m256i packed = _mm256_packs_epi32(__m256i(v.even), __m256i(v.odd));
-      storeu(p, interleaveWords(_mm256_min_epi16(_mm256_max_epi16(packed, _mm256_setzero_si256()),
-                                                 _mm256_set1_epi16(kernels::kSharpenMaximum<uint16_t>))));
+      storeu(p, interleaveWords(clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)))));
     }
   }
 
@@ -143,9 +147,7 @@ struct Avx2 {
     return NarrowSum(_mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
   }
   static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
-    const __m256i v = _mm256_adds_epi16(__m256i(centre), __m256i(correction));
-    storeu(p, _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()),
-                               _mm256_set1_epi16(kernels::kSharpenMaximum<uint16_t>)));
+    storeu(p, clampToWordCeiling(_mm256_adds_epi16(__m256i(centre), __m256i(correction))));
   }
 
   // 32 pixels as two halves of 16: each byte of up and down goes to the

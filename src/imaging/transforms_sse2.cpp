@@ -67,6 +67,11 @@ void toPixels(__m128i* v) {
   for (int i = 0; i < 4; ++i) unriffle(v);
 }
 
+// 16-bit lanes clamped to 0 .. the 16-bit sharpening ceiling.
+__m128i clampToWordCeiling(__m128i v) {
+  return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(kernels::kSharpenMaximum<uint16_t>));
+}
+
 // Pixel order of the even and odd lanes after a saturating pack.
 __m128i interleaveBytes(__m128i packed) { return _mm_unpacklo_epi8(packed, _mm_srli_si128(packed, 8)); }
 
@@ -117,9 +122,7 @@ struct Sse2 {
     if constexpr (sizeof(Sample) == 1) {
       storeu(p, interleaveBytes(_mm_packus_epi16(__m128i(v.even), __m128i(v.odd))));
     } else {
-      __m128i packed = _mm_packs_epi32(__m128i(v.even), __m128i(v.odd));
-      packed =
-          _mm_min_epi16(_mm_max_epi16(packed, _mm_setzero_si128()), _mm_set1_epi16(kernels::kSharpenMaximum<uint16_t>));
+      const __m128i packed = clampToWordCeiling(_mm_packs_epi32(__m128i(v.even), __m128i(v.odd)));
       storeu(p, _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)));
     }
   }
@@ -135,8 +138,7 @@ struct Sse2 {
     return NarrowSum(_mm_packs_epi32(low, high));
   }
   static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
-    const __m128i v = _mm_adds_epi16(__m128i(centre), __m128i(correction));
-    storeu(p, _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(kernels::kSharpenMaximum<uint16_t>)));
+    storeu(p, clampToWordCeiling(_mm_adds_epi16(__m128i(centre), __m128i(correction))));
   }
 
   static void correctColourPixels(const uint8_t* source, uint8_t* out, EvenOdd<NarrowSum, Sse2> q) {
