@@ -11,5 +11,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(VORTANE_DLLTOOL i686-w64-mingw32-dlltool)
 set(VORTANE_OBJDUMP i686-w64-mingw32-objdump)
-# Tests run under Wine through this wrapper.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+# Tests run under Wine through a wrapper in the build tree
+# (cmake/WineTestPrefix.cmake), in a Wine prefix of the build's own.

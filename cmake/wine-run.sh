@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs one Windows program under Wine, quietly and without a debugger, in the
-# build's private prefix. Exit codes pass through, their low 8 bits only.
+# prefix WINEPREFIX names (the tests' wrapper names the build's own), else in
+# the user's. Exit codes pass through, their low 8 bits only.
 #
 # Wine's server and its system programs outlive the program, holding on to
 # the descriptors they were started with; a test runner that waits for its

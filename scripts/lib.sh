@@ -23,16 +23,21 @@ build_preset() {
   problem "$preset: the build failed"
 }
 
-# The Wine prefix of the builds, the same as cmake/wine-run.sh's.
-wine_prefix() { printf '%s\n' "${VORTANE_WINEPREFIX:-$HOME/.cache/vortane/wineprefix}"; }
+# The Wine prefix of the Windows build's tests: the build's own, so that
+# ending its server never touches a prefix in which a user runs programs.
+# The test emulator (cmake/toolchain-mingw-i686.cmake) uses the same one.
+test_wine_prefix() { printf '%s\n' "$VORTANE_ROOT/build/win32/wineprefix"; }
+# The prefix in which the main job and the demo run vortane-grab, as a user
+# would.
+user_wine_prefix() { printf '%s\n' "${VORTANE_WINEPREFIX:-$HOME/.cache/vortane/wineprefix}"; }
 
-# Starts a persistent Wine server for the prefix and warms the prefix (its
-# first use creates it), all with the descriptors on /dev/null: a server
+# Starts a persistent Wine server for the tests' prefix and warms the prefix
+# (its first use creates it), all with the descriptors on /dev/null: a server
 # that holds CTest's output pipe makes CTest wait for it. The server is
 # stopped when the calling shell exits.
 wine_session_start() {
   export WINEPREFIX
-  WINEPREFIX="$(wine_prefix)"
+  WINEPREFIX="$(test_wine_prefix)"
   mkdir -p "$WINEPREFIX"
   say "wine session: prefix $WINEPREFIX"
   local status=0
@@ -47,8 +52,18 @@ wine_session_start() {
     problem "wine cannot start a program in $WINEPREFIX"
 }
 
+# Ends the tests' Wine server (and only that prefix's).
 wine_session_stop() {
-  wineserver -k </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$(test_wine_prefix)" wineserver -k </dev/null >/dev/null 2>&1 || true
+}
+
+# Uses the user's prefix for the programs run from now on; its server is
+# started by cmake/wine-run.sh and lingers a minute after the last program,
+# and nothing here ends it.
+wine_user_prefix() {
+  export WINEPREFIX
+  WINEPREFIX="$(user_wine_prefix)"
+  say "wine: prefix $WINEPREFIX"
 }
 
 # Proves that Wine really runs 32-bit programs and hands their exit codes on:

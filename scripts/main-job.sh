@@ -32,7 +32,7 @@ print_exports() {
 }
 
 bash scripts/setup.sh
-wine_session_start
+wine_user_prefix
 build_preset win32 || exit 1
 print_exports
 wine_check "$bin/wine_probe.exe" || exit 1

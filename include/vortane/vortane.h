@@ -15,6 +15,11 @@
 
 #include <stdint.h>
 
+/* The library's version; the DLL's version resource carries the same. */
+#define VT_VERSION_MAJOR 1
+#define VT_VERSION_MINOR 0
+#define VT_VERSION_PATCH 0
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define VT_CALL __stdcall
 #else
