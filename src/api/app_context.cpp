@@ -6,8 +6,6 @@
 
 namespace vortane {
 
-std::atomic<AppContext*> gAppContext{nullptr};
-
 AppContext::AppContext() noexcept { (void)platform::CriticalSection::create(lifecycleLock); }
 
 AppContext::~AppContext() {
@@ -15,31 +13,23 @@ AppContext::~AppContext() {
   cameraManager.reset();  // its destructor shuts the transport layer down
 }
 
-int32_t AppContext::checkDigitizer(int32_t digitizerId) const noexcept {
+int32_t AppContext::enterDigitizer(int32_t digitizerId) noexcept {
   if (digitizerId < 0 || digitizerId >= kDigitizerCount) return status::kInvalidArgument;
-  // A digitizer whose callback freed it is already gone for every caller;
-  // its slot is not read while its hook thread releases it.
-  if (releasePending[digitizerId].load()) return status::kWrongState;
-  if (!digitizers[digitizerId].inUse) return status::kWrongState;
-  if (!cameraManager) return status::kNotInitialised;
+  std::atomic<uint32_t>& gate = gates[digitizerId];
+  uint32_t state = gate.load();
+  do {
+    if ((state & kGateOpen) == 0) return status::kWrongState;
+  } while (!gate.compare_exchange_weak(state, state + kGateCall));
   return status::kOk;
 }
 
-bool AppContext::prepareDestruction() noexcept {
-  int32_t caller = -1;
-  {
-    platform::ScopedLock guard(lifecycleLock);
-    for (int32_t d = 0; d < kDigitizerCount; ++d) {
-      if (digitizers[d].inUse && digitizers[d].hookThread.isCurrent()) caller = d;
-    }
-  }
-  if (caller >= 0) {
-    destroyingDigitizer.store(caller);
-    for (int32_t d = 0; d < kDigitizerCount; ++d) freeDigitizer(d);
-    return false;
-  }
-  while (pendingReleases.load() != 0) platform::sleepMs(1);
-  return true;
+void AppContext::leaveDigitizer(int32_t digitizerId) noexcept { gates[digitizerId].fetch_sub(kGateCall); }
+
+int32_t AppContext::checkDigitizer(int32_t digitizerId) const noexcept {
+  if (digitizerId < 0 || digitizerId >= kDigitizerCount) return status::kInvalidArgument;
+  if (!digitizers[digitizerId].inUse) return status::kWrongState;
+  if (!cameraManager) return status::kNotInitialised;
+  return status::kOk;
 }
 
 int32_t AppContext::ensureCameraManager() noexcept {

@@ -1,6 +1,14 @@
 // The process-wide context: the camera manager and the 64 digitizers, and
 // every digitizer operation the exports forward to. Each operation returns a
 // signed status (0 or positive success) and never throws.
+//
+// Calls on a digitizer pass its gate (DigitizerCall): once a release has
+// begun, the gate is shut, every later call on that digitizer answers
+// -10000, and the release waits for the calls already in flight before it
+// stops the digitizer's threads. A hook callback never waits for another
+// thread of the library: from a callback, a halt only asks the grab to stop,
+// a free hands the release to the digitizer's own hook thread, and releasing
+// the application set hands it to a thread of its own.
 #pragma once
 
 #include <atomic>
@@ -12,21 +20,36 @@
 
 namespace vortane {
 
+// The ids IMappFreeDefault releases along with the context.
+struct ApplicationSet {
+  int32_t application = 0;
+  int32_t system = 0;
+  int32_t display = 0;
+  int32_t digitizer = 0;
+  int32_t image = 0;
+};
+
 class AppContext {
  public:
   // Creates lifecycleLock; a context whose lock could not be created is not
   // valid() and must not be used.
   AppContext() noexcept;
-  // Releases every digitizer still allocated, then the camera manager.
+  // Releases every digitizer still allocated, then the camera manager. Not
+  // on a thread that a callback of this context runs on.
   virtual ~AppContext();
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
   [[nodiscard]] bool valid() const noexcept { return lifecycleLock.valid(); }
 
-  // The digitizer check with which the digitizer calls begin: -7 outside
-  // 0..63, -10000 not allocated (or freed from its own callback), -10003 no
-  // camera manager.
+  // The digitizer's gate: 0 and one more call in flight, or -7 outside
+  // 0..63, -10000 when not allocated or being released. Every 0 is matched
+  // by one leaveDigitizer.
+  int32_t enterDigitizer(int32_t digitizerId) noexcept;
+  void leaveDigitizer(int32_t digitizerId) noexcept;
+
+  // The digitizer check with which the digitizer calls begin, inside the
+  // gate: -7 outside 0..63, -10000 not allocated, -10003 no camera manager.
   int32_t checkDigitizer(int32_t digitizerId) const noexcept;
 
   // Allocation and release (digitizer_allocation.cpp).
@@ -35,10 +58,10 @@ class AppContext {
   // Application defaults (application_defaults.cpp).
   int32_t allocDefault(int32_t initFlag, int32_t* applicationId, int32_t* systemId, int32_t* displayId,
                        int32_t* digitizerId, int32_t* imageId) noexcept;
-  // Frees the given imaging-library objects and digitizer; the caller then
-  // destroys the context.
-  void freeDefault(int32_t applicationId, int32_t systemId, int32_t displayId, int32_t digitizerId,
-                   int32_t imageId) noexcept;
+  // On a retired context, on a thread that no callback runs on: halts the
+  // grabs into the set's image buffer, then frees the image buffer, the
+  // digitizer, the display, the system and the application of retiredSet.
+  void releaseApplicationSet() noexcept;
 
   // Hooks (hooks.cpp).
   int32_t hookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback, void* userData) noexcept;
@@ -48,9 +71,9 @@ class AppContext {
   int32_t grabWait(int32_t digitizerId, int32_t waitType) noexcept;
   int32_t grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept;
   int32_t halt(int32_t digitizerId) noexcept;
-  // The halt itself, after the digitizer check (also for control). From the
-  // digitizer's own hook callback it only asks the grab to stop: the grab's
-  // end waits for that very callback to return.
+  // The halt itself, after the digitizer check (also for control). From a
+  // hook callback it only asks the grab to stop: the grab's end may wait
+  // for that very callback.
   int32_t haltGrab(DigitizerSlot& slot) noexcept;
   // True when the digitizer has no running continuous-grab thread; closes
   // the handle of one that has ended.
@@ -60,63 +83,65 @@ class AppContext {
   int32_t control(int32_t digitizerId, int32_t controlType, double value) noexcept;
   int32_t inquire(int32_t digitizerId, int32_t inquireType, void* result) noexcept;
 
-  // Releases a digitizer whose callback freed it, on its own hook thread
-  // once the callback has returned (hooks.cpp).
+  // On a digitizer's own hook thread, when a callback asked for the
+  // digitizer's release: carries it out (hooks.cpp, on the quit event).
   void releaseFromHookThread(DigitizerSlot& slot) noexcept;
-  // Whether the callback running on this thread freed its own digitizer,
-  // which this hook thread is now to release.
-  [[nodiscard]] bool isReleasePending(const DigitizerSlot& slot) const noexcept {
-    return releasePending[slot.digitizerNumber].load();
-  }
-
-  // Before the context is deleted: releases every digitizer. From a hook
-  // callback it answers false, and that digitizer's hook thread deletes the
-  // context once the callback has returned. Otherwise it waits until the
-  // releases that hook threads carry out have ended and answers true: the
-  // caller deletes the context.
-  bool prepareDestruction() noexcept;
 
   std::unique_ptr<CameraManager> cameraManager;
   DigitizerSlot digitizers[kDigitizerCount];
+  // Calls in flight on the context (ContextCall), and releases handed to
+  // hook threads that have not ended; the context is deleted only at 0.
+  std::atomic<int32_t> callsInFlight{0};
+  // What IMappFreeDefault asked to release; written before the context is
+  // handed to the thread that destroys it.
+  ApplicationSet retiredSet;
 
  private:
+  // A digitizer gate: kGateInUse from allocation to the end of the release,
+  // kGateOpen while calls are accepted, plus kGateCall per call in flight.
+  static constexpr uint32_t kGateInUse = 1;
+  static constexpr uint32_t kGateOpen = 2;
+  static constexpr uint32_t kGateCall = 4;
+
   // Serialises allocation and release: the application's calls, and the
-  // releases that hook threads carry out for callbacks that freed their own
-  // digitizer, which would otherwise overlap the application's next calls.
-  // Held over waits for a digitizer's own threads, never over a callback.
+  // releases that hook threads and the context's destruction carry out.
+  // Held over the camera's opening and closing, never over a wait for a
+  // digitizer's own threads or a callback.
   platform::CriticalSection lifecycleLock;
-  // Set on a digitizer's hook thread when its callback frees it; cleared by
-  // that thread's release once the slot is free again. Every check reads it
-  // before the slot, which is not read while it is being released.
-  std::atomic<bool> releasePending[kDigitizerCount] = {};
-  // Releases that hook threads are to carry out and have not ended; the
-  // context is deleted only when none is left.
-  std::atomic<int32_t> pendingReleases{0};
-  // The digitizer whose callback destroyed the context, or -1: its hook
-  // thread deletes the context after releasing its slot.
-  std::atomic<int32_t> destroyingDigitizer{-1};
+  std::atomic<uint32_t> gates[kDigitizerCount] = {};
 
   // Creates the camera manager on first use and opens it.
   int32_t ensureCameraManager() noexcept;
   // Shuts the camera manager down once no digitizer is allocated.
   void shutdownManagerIfUnused() noexcept;
-  // Stops a continuous grab and waits until its thread has ended, then
-  // withdraws the outstanding frame request.
+  // Waits until a digitizer being released by another thread is free; false
+  // from a hook callback, which never waits for it.
+  bool awaitRelease(int32_t digitizerNumber) noexcept;
+  // Opens the gate of a digitizer just allocated.
+  void openGate(int32_t digitizerNumber) noexcept { gates[digitizerNumber].store(kGateInUse | kGateOpen); }
+  // The release, on a thread that no callback runs on (the application's,
+  // the context's destruction, or the digitizer's own hook thread once its
+  // callback has returned): waits for the calls in flight, joins the grab,
+  // stops the hook thread (unless it is the caller), then releases the
+  // slot, its camera and its imaging-library buffers.
+  void releaseDigitizer(DigitizerSlot& slot) noexcept;
+  // A release asked for from a callback: the grab is asked to stop and the
+  // digitizer's hook thread carries the release out.
+  void handReleaseToHookThread(DigitizerSlot& slot) noexcept;
+  // Asks a continuous grab to stop, without waiting for it.
+  void askGrabToStop(DigitizerSlot& slot) noexcept;
+  // Stops a continuous grab and waits until the thread it stopped has
+  // ended (a grab a callback starts meanwhile runs on).
   void joinGrab(DigitizerSlot& slot) noexcept;
-  // The first release steps of an allocated digitizer: its continuous grab
-  // and its hook thread stop, after a running callback has returned. Made
-  // without lifecycleLock, which that callback may need.
-  void stopDigitizerThreads(DigitizerSlot& slot) noexcept;
-  // The last release steps, under lifecycleLock: the slot, its camera and
-  // its imaging-library buffers.
-  void releaseDigitizerResources(DigitizerSlot& slot) noexcept;
-  // Waits until a release that digitizer `digitizerNumber`'s hook thread is
-  // to carry out has ended; false when the caller is that hook thread.
-  bool awaitPendingRelease(int32_t digitizerNumber) noexcept;
+  // Under grabLock: true when no grab thread runs any more, closing the
+  // handle of one that has ended; a thread past its grab end, which has only
+  // to return, is waited for.
+  static bool closeEndedGrab(DigitizerSlot& slot) noexcept;
 };
 
-// The one context of the process; null while none exists. Read by the
-// exports on any thread, written by the allocating and releasing exports.
+// The current context; null while none exists or while the last one is
+// being destroyed. Written under the registry's lock (context_registry.h),
+// read by anyone.
 extern std::atomic<AppContext*> gAppContext;
 
 }  // namespace vortane

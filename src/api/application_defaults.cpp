@@ -48,31 +48,31 @@ int32_t AppContext::allocDefault(int32_t initFlag, int32_t* applicationId, int32
     freeImageBuffers(buffers, 3);
     return result;
   }
+  openGate(0);
   *digitizerId = 0;
   *imageId = buffers[0];
   return camera.triggerSourceStatus;
 }
 
-void AppContext::freeDefault(int32_t applicationId, int32_t systemId, int32_t displayId, int32_t digitizerId,
-                             int32_t imageId) noexcept {
-  // A continuous grab into the image buffer stops before the buffer goes.
-  if (imageId != 0) {
-    for (int32_t d = 0; d < kDigitizerCount; ++d) {
-      DigitizerSlot& slot = digitizers[d];
-      if (releasePending[d].load() || !slot.inUse) continue;
+void AppContext::releaseApplicationSet() noexcept {
+  const ApplicationSet& set = retiredSet;
+  // A continuous grab into the image buffer has ended before the buffer
+  // goes. The context is retired: no call starts another grab meanwhile.
+  if (set.image != 0) {
+    for (DigitizerSlot& slot : digitizers) {
       bool grabsIntoImage = false;
       {
-        platform::ScopedLock guard(slot.grabLock);  // a callback may start a grab meanwhile
-        grabsIntoImage = slot.grabDestination == imageId;
+        platform::ScopedLock guard(slot.grabLock);
+        grabsIntoImage = slot.grabThread.valid() && slot.grabDestination == set.image;
       }
-      if (grabsIntoImage) haltGrab(slot);
+      if (grabsIntoImage) joinGrab(slot);
     }
-    ImgFreeBuffer(imageId);
+    ImgFreeBuffer(set.image);
   }
-  freeDigitizer(digitizerId);
-  if (displayId != 0) ImgFreeDisplay(displayId);
-  if (systemId != 0) ImgFreeSystem(systemId);
-  if (applicationId != 0) ImgFreeApplication(applicationId);
+  freeDigitizer(set.digitizer);
+  if (set.display != 0) ImgFreeDisplay(set.display);
+  if (set.system != 0) ImgFreeSystem(set.system);
+  if (set.application != 0) ImgFreeApplication(set.application);
 }
 
 }  // namespace vortane

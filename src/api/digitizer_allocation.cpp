@@ -2,16 +2,17 @@
 // and back.
 #include "api/app_context.h"
 #include "api/digitizer_setup.h"
+#include "api/hooks.h"
 #include "api/status.h"
 
 namespace vortane {
 
 int32_t AppContext::allocDigitizer(int32_t systemId, int32_t digitizerNumber, int32_t* digitizerId) noexcept {
   if (digitizerNumber < 0 || digitizerNumber >= kDigitizerCount) return status::kInvalidArgument;
-  if (!awaitPendingRelease(digitizerNumber)) return status::kWrongState;
+  if (!awaitRelease(digitizerNumber)) return status::kWrongState;
   platform::ScopedLock guard(lifecycleLock);
   DigitizerSlot& slot = digitizers[digitizerNumber];
-  if (slot.inUse) return status::kWrongState;
+  if (slot.inUse || gates[digitizerNumber].load() != 0) return status::kWrongState;
   int32_t result = ensureCameraManager();
   if (result != 0) return result;  // a failed open answers any non-zero status unchanged
   CameraManager& manager = *cameraManager;
@@ -36,58 +37,67 @@ int32_t AppContext::allocDigitizer(int32_t systemId, int32_t digitizerNumber, in
     freeImageBuffers(buffers, 2);
     return result;
   }
+  openGate(digitizerNumber);
   if (digitizerId != nullptr) *digitizerId = digitizerNumber;
   return camera.triggerSourceStatus;
 }
 
 void AppContext::freeDigitizer(int32_t digitizerId) noexcept {
-  if (digitizerId < 0 || digitizerId >= kDigitizerCount || releasePending[digitizerId].load()) return;
-  DigitizerSlot& slot = digitizers[digitizerId];
-  if (!slot.inUse || !cameraManager) return;
-  if (slot.hookThread.isCurrent()) {
-    // Called from this digitizer's own callback: the hook thread releases
-    // the slot once the callback has returned. Until then the digitizer is
-    // gone for every caller, and a running grab is asked to stop.
-    pendingReleases.fetch_add(1);
-    releasePending[digitizerId].store(true);
-    slot.grabStopEvent.set();
+  if (digitizerId < 0 || digitizerId >= kDigitizerCount) return;
+  // Shutting the gate makes this call the digitizer's one release.
+  const uint32_t before = gates[digitizerId].fetch_and(~kGateOpen);
+  if ((before & kGateOpen) == 0) {
+    // Not allocated, or another release runs: that one finishes it.
+    (void)awaitRelease(digitizerId);
     return;
   }
-  stopDigitizerThreads(slot);
-  platform::ScopedLock guard(lifecycleLock);
-  releaseDigitizerResources(slot);
-  shutdownManagerIfUnused();
+  DigitizerSlot& slot = digitizers[digitizerId];
+  if (insideHookCallback()) {
+    handReleaseToHookThread(slot);
+    return;
+  }
+  releaseDigitizer(slot);
 }
 
-void AppContext::stopDigitizerThreads(DigitizerSlot& slot) noexcept {
+void AppContext::handReleaseToHookThread(DigitizerSlot& slot) noexcept {
+  callsInFlight.fetch_add(1);  // until the hook thread's release has ended
+  slot.releaseOnQuit.store(true);
+  askGrabToStop(slot);
+  slot.hookEvents[kHookQuitEvent].set();
+}
+
+void AppContext::releaseFromHookThread(DigitizerSlot& slot) noexcept {
+  releaseDigitizer(slot);
+  callsInFlight.fetch_sub(1);  // the last touch of the context
+}
+
+void AppContext::releaseDigitizer(DigitizerSlot& slot) noexcept {
+  const int32_t digitizerNumber = slot.digitizerNumber;
+  std::atomic<uint32_t>& gate = gates[digitizerNumber];
+  // The calls that passed the gate before it shut end first; none can start
+  // a grab after the join below.
+  while (gate.load() >= kGateCall) platform::sleepMs(1);
   joinGrab(slot);
-  slot.grabStopEvent.close();
-  if (slot.hookThread.valid()) {
+  if (!slot.hookThread.isCurrent()) {
     // Let a running callback finish, then ask the thread to quit.
     (void)slot.hookIdleEvent.wait(platform::kInfinite);
     slot.hookEvents[kHookQuitEvent].set();
     while (!slot.hookThread.hasEnded()) platform::sleepMs(1);
-    slot.hookThread.close();
   }
-}
-
-void AppContext::releaseDigitizerResources(DigitizerSlot& slot) noexcept {
+  platform::ScopedLock guard(lifecycleLock);
   const int32_t cameraIndex = slot.cameraIndex;
   const int32_t buffers[2] = {slot.hookBuffers[0], slot.hookBuffers[1]};
+  // The hook thread's own handle goes with the slot when it is the caller.
   clearDigitizerSlot(slot);
   cameraManager->closeCamera(cameraIndex);
   freeImageBuffers(buffers, 2);
+  gate.store(0);
+  shutdownManagerIfUnused();
 }
 
-// A digitizer freed from its own callback is released by its hook thread
-// once the callback has returned. While the release is pending it has not
-// begun, so the slot may be read under lifecycleLock.
-bool AppContext::awaitPendingRelease(int32_t digitizerNumber) noexcept {
-  while (releasePending[digitizerNumber].load()) {
-    {
-      platform::ScopedLock guard(lifecycleLock);
-      if (releasePending[digitizerNumber].load() && digitizers[digitizerNumber].hookThread.isCurrent()) return false;
-    }
+bool AppContext::awaitRelease(int32_t digitizerNumber) noexcept {
+  while (gates[digitizerNumber].load() != 0 && (gates[digitizerNumber].load() & kGateOpen) == 0) {
+    if (insideHookCallback()) return false;
     platform::sleepMs(1);
   }
   return true;

@@ -48,13 +48,16 @@ struct DigitizerSlot {
   std::atomic<int32_t> mirrorX{0};
   std::atomic<int32_t> mirrorY{0};
 
-  // The continuous grab. grabLock guards grabThread (A, and H when a
-  // callback halts or restarts the grab); it is held only to test, store or
-  // take the handle, never over a wait. grabDestination and owner are written
-  // by the starter before G starts.
+  // The continuous grab. grabLock guards grabThread and grabGeneration (A,
+  // and H when a callback halts or restarts the grab); it is held to test,
+  // start or close the thread, and over no wait but the one for a thread
+  // that has only to return. grabDestination and owner are written by the
+  // starter before G starts, under grabLock.
   platform::CriticalSection grabLock;
   platform::Thread grabThread;
+  uint32_t grabGeneration = 0;  // counts the grabs started, so that a halt knows its own
   platform::Event grabStopEvent;  // reset by the starter, set by halt, tested by G
+  std::atomic<bool> grabEnding{false};  // set by G once all that is left is to return
   int32_t grabDestination = 0;
   AppContext* owner = nullptr;
   int32_t hookBufferIndex = 0;  // G only
@@ -68,6 +71,9 @@ struct DigitizerSlot {
   platform::Thread hookThread;
   platform::Event hookIdleEvent;  // signalled while no callback runs
   platform::Event hookEvents[kHookEventCount];  // [0] quit, [1..4] the hook pairs
+  // Set by a callback's free (on any H) before it signals quit: H then
+  // carries the release out itself.
+  std::atomic<bool> releaseOnQuit{false};
 };
 
 inline constexpr int kDigitizerCount = 64;

@@ -2,138 +2,178 @@
 // context; without one, the digitizer calls answer -10003, the releasing
 // calls do nothing and the allocating calls create it. No exception leaves
 // them: every operation below is noexcept and allocates with nothrow.
-#include <new>
-
 #include "api/app_context.h"
+#include "api/context_registry.h"
+#include "api/hooks.h"
 #include "api/status.h"
 #include "platform/abi/imaging_abi.h"
 #include "vortane/vortane.h"
 
 using vortane::AppContext;
-using vortane::gAppContext;
+using vortane::ContextCall;
 namespace status = vortane::status;
 
 namespace {
 
-// The context, created when none exists; null when it cannot be allocated.
-AppContext* contextForAllocation() {
-  AppContext* context = gAppContext.load();
-  if (context == nullptr) {
-    context = new (std::nothrow) AppContext;
-    if (context != nullptr && !context->valid()) {
-      delete context;
-      context = nullptr;
-    }
-    gAppContext.store(context);
-  }
-  return context;
+// Runs `call` on the context inside the digitizer's gate: -10003 without a
+// context, -7 or -10000 when the gate is shut, else the call's status.
+template <typename Call>
+int32_t onDigitizer(int32_t digitizerId, Call&& call) {
+  const ContextCall context;
+  if (!context) return status::kNotInitialised;
+  if (const int32_t entered = context->enterDigitizer(digitizerId); entered != status::kOk) return entered;
+  const int32_t result = call(*context.get());
+  context->leaveDigitizer(digitizerId);
+  return result;
 }
 
-// Destroys the context. From a hook callback, the calling digitizer is
-// released and the context deleted by that digitizer's hook thread once the
-// callback has returned; every other digitizer is released now.
-void destroyContext(AppContext* context) {
-  gAppContext.store(nullptr);
-  if (context->prepareDestruction()) delete context;
+// The context to allocate in, created when none exists. While a released
+// context is being destroyed, the application's thread waits for that to
+// end; a hook callback, which must not wait, gets an empty hold and
+// `retiring` set.
+ContextCall contextForAllocation(bool& retiring, bool& noMemory) {
+  for (;;) {
+    ContextCall::Found found = ContextCall::Found::Held;
+    ContextCall context = ContextCall::forAllocation(found);
+    retiring = found == ContextCall::Found::Retiring;
+    noMemory = found == ContextCall::Found::NoMemory;
+    if (!retiring || vortane::insideHookCallback()) return context;
+    vortane::awaitRetiredContexts();
+  }
+}
+
+// Context destruction thread, started by IMappFreeDefault from a hook
+// callback, which must not wait for the digitizers' threads itself: destroys
+// the retired context it is given. Exit code 0.
+uint32_t contextDestructionThread(void* context) {
+  vortane::destroyRetiredContext(static_cast<AppContext*>(context));
+  return 0;
 }
 
 }  // namespace
 
-// Application defaults. Application thread. 0 or the trigger-source read's
-// positive status; -10004 while a context exists; -6 when the context cannot
+// Application defaults. Application thread (or a hook callback). 0 or the
+// trigger-source read's positive status; -10004 while a context exists (or,
+// from a callback, while one is being destroyed); -6 when the context cannot
 // be allocated; -7 for a digitizer asked without the application, system,
 // display and image out-arguments; otherwise the failing step's status.
 extern "C" int32_t VT_CALL IMappAllocDefault(int32_t initFlag, int32_t* applicationId, int32_t* systemId,
                                              int32_t* displayId, int32_t* digitizerId, int32_t* imageId) {
-  if (gAppContext.load() != nullptr) return status::kAllocationFailed;
+  for (;;) {
+    if (vortane::gAppContext.load() != nullptr) return status::kAllocationFailed;
+    if (!vortane::isContextRetiring()) break;
+    if (vortane::insideHookCallback()) return status::kAllocationFailed;
+    vortane::awaitRetiredContexts();
+  }
   if (digitizerId != nullptr &&
       (applicationId == nullptr || systemId == nullptr || displayId == nullptr || imageId == nullptr)) {
     return status::kInvalidArgument;
   }
-  AppContext* context = contextForAllocation();
-  if (context == nullptr) return status::kUnsupported;
+  ContextCall::Found found = ContextCall::Found::Held;
+  const ContextCall context = ContextCall::forAllocation(found);
+  if (found == ContextCall::Found::NoMemory) return status::kUnsupported;
+  // Another thread created or released one meanwhile.
+  if (found != ContextCall::Found::Created) return status::kAllocationFailed;
   return context->allocDefault(initFlag, applicationId, systemId, displayId, digitizerId, imageId);
 }
 
 // Releases what IMappAllocDefault made, then the context with every
-// digitizer. Application thread (or a hook callback). Does nothing without a
-// context.
+// digitizer. Application thread: returns once all of it is released. From a
+// hook callback: every call from then on finds no context, and a thread of
+// its own carries the release out once the callbacks running have returned.
+// Does nothing without a context.
 extern "C" void VT_CALL IMappFreeDefault(int32_t applicationId, int32_t systemId, int32_t displayId,
                                          int32_t digitizerId, int32_t imageId) {
-  AppContext* context = gAppContext.load();
-  if (context == nullptr) return;
-  context->freeDefault(applicationId, systemId, displayId, digitizerId, imageId);
-  destroyContext(context);
+  AppContext* context = vortane::retireContext();
+  const bool fromCallback = vortane::insideHookCallback();
+  if (context == nullptr) {
+    if (!fromCallback) vortane::awaitRetiredContexts();
+    return;
+  }
+  context->retiredSet = {applicationId, systemId, displayId, digitizerId, imageId};
+  if (!fromCallback) {
+    vortane::destroyRetiredContext(context);
+    return;
+  }
+  // The thread runs on when its handle goes at the end of this scope.
+  vortane::platform::Thread thread;
+  if (vortane::platform::Thread::start(thread, contextDestructionThread, context)) return;
+  vortane::destroyContextAfterCallback(context);
 }
 
 // Allocates digitizer `digitizerNumber` on camera `digitizerNumber` of the
-// interface. Application thread. 0 or the trigger-source read's positive
-// status; -7, -10000, -10003, -10004, -6, or a transport status.
+// interface. Application thread (or a hook callback). 0 or the
+// trigger-source read's positive status; -7, -10000, -10003 (also from a
+// callback while a released context is being destroyed), -10004, -6, or a
+// transport status.
 extern "C" int32_t VT_CALL IMdigAlloc(int32_t systemId, int32_t digitizerNumber, int32_t, int32_t,
                                       int32_t* digitizerId) {
-  AppContext* context = contextForAllocation();
-  if (context == nullptr) return status::kUnsupported;
+  bool retiring = false;
+  bool noMemory = false;
+  const ContextCall context = contextForAllocation(retiring, noMemory);
+  if (!context) return noMemory ? status::kUnsupported : status::kNotInitialised;
   return context->allocDigitizer(systemId, digitizerNumber, digitizerId);
 }
 
 // Releases a digitizer; the last one shuts the transport layer down.
-// Application thread (or a hook callback). Does nothing for a digitizer that
-// is not allocated or without a context.
+// Application thread: returns once the digitizer is released. From a hook
+// callback: the digitizer is gone for every caller at once, and its own hook
+// thread releases it once its callback has returned. Does nothing for a
+// digitizer that is not allocated or without a context.
 extern "C" void VT_CALL IMdigFree(int32_t digitizerId) {
-  if (AppContext* context = gAppContext.load()) context->freeDigitizer(digitizerId);
+  const ContextCall context;
+  if (context) context->freeDigitizer(digitizerId);
 }
 
-// One frame into `bufferId`. Application thread. 0; -8 on time-out; -10002
-// while a continuous grab runs; the digitizer check's codes; a failing
-// trigger's or fetch's status.
+// One frame into `bufferId`. Application thread (or a hook callback). 0; -8
+// on time-out; -10002 while a continuous grab runs; the digitizer check's
+// codes; a failing trigger's or fetch's status.
 extern "C" int32_t VT_CALL IMdigGrab(int32_t digitizerId, int32_t bufferId) {
-  AppContext* context = gAppContext.load();
-  return context != nullptr ? context->grab(digitizerId, bufferId) : status::kNotInitialised;
+  return onDigitizer(digitizerId, [&](AppContext& context) { return context.grab(digitizerId, bufferId); });
 }
 
-// Waits for the last requested frame (wait type 3). Any thread. 0, -8, -7.
+// Waits for the last requested frame (wait type 3). Any thread. 0, -8, -7,
+// the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigGrabWait(int32_t digitizerId, int32_t waitType) {
-  AppContext* context = gAppContext.load();
-  return context != nullptr ? context->grabWait(digitizerId, waitType) : status::kNotInitialised;
+  return onDigitizer(digitizerId, [&](AppContext& context) { return context.grabWait(digitizerId, waitType); });
 }
 
 // Starts the continuous grab into `bufferId` and returns at once.
 // Application thread or a hook callback. 0; -10002 while one runs; -10004
 // when its thread cannot be created; the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigGrabContinuous(int32_t digitizerId, int32_t bufferId) {
-  AppContext* context = gAppContext.load();
-  return context != nullptr ? context->grabContinuous(digitizerId, bufferId) : status::kNotInitialised;
+  return onDigitizer(digitizerId,
+                     [&](AppContext& context) { return context.grabContinuous(digitizerId, bufferId); });
 }
 
-// Stops the continuous grab and waits for it (from the digitizer's own
-// callback: asks it to stop and returns). 0, or the digitizer check's codes.
+// Stops the continuous grab and waits for it; from a hook callback, asks it
+// to stop and returns. 0, or the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigHalt(int32_t digitizerId) {
-  AppContext* context = gAppContext.load();
-  return context != nullptr ? context->halt(digitizerId) : status::kNotInitialised;
+  return onDigitizer(digitizerId, [&](AppContext& context) { return context.halt(digitizerId); });
 }
 
-// Changes a setting. Application thread. The row's status, -7 for an
-// unknown type or value, the digitizer check's codes.
+// Changes a setting. Application thread (or a hook callback). The row's
+// status, -7 for an unknown type or value, the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigControl(int32_t digitizerId, int32_t controlType, double value) {
-  AppContext* context = gAppContext.load();
-  return context != nullptr ? context->control(digitizerId, controlType, value) : status::kNotInitialised;
+  return onDigitizer(digitizerId,
+                     [&](AppContext& context) { return context.control(digitizerId, controlType, value); });
 }
 
-// Reads a setting into `result`. Application thread. The row's status, -7
-// for an unknown type or a null result, -6 for a camera text outside the
-// known ones, the digitizer check's codes.
+// Reads a setting into `result`. Application thread (or a hook callback).
+// The row's status, -7 for an unknown type or a null result, -6 for a camera
+// text outside the known ones, the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigInquire(int32_t digitizerId, int32_t inquireType, void* result) {
-  AppContext* context = gAppContext.load();
-  return context != nullptr ? context->inquire(digitizerId, inquireType, result) : status::kNotInitialised;
+  return onDigitizer(digitizerId,
+                     [&](AppContext& context) { return context.inquire(digitizerId, inquireType, result); });
 }
 
 // Registers or removes a hook callback. Any thread. 0, -7, the digitizer
 // check's codes.
 extern "C" int32_t VT_CALL IMdigHookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback,
                                              void* userData) {
-  AppContext* context = gAppContext.load();
-  return context != nullptr ? context->hookFunction(digitizerId, hookType, callback, userData)
-                            : status::kNotInitialised;
+  return onDigitizer(digitizerId, [&](AppContext& context) {
+    return context.hookFunction(digitizerId, hookType, callback, userData);
+  });
 }
 
 #if !defined(_WIN32)

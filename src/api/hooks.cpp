@@ -2,6 +2,7 @@
 #include "api/hooks.h"
 
 #include "api/app_context.h"
+#include "api/context_registry.h"
 #include "api/digitizer_setup.h"
 #include "api/status.h"
 
@@ -30,19 +31,35 @@ int32_t AppContext::hookFunction(int32_t digitizerId, int32_t hookType, VtHookFu
   return status::kOk;
 }
 
+namespace {
+
+// The slot whose callback runs on this thread, or null outside callbacks.
+thread_local const DigitizerSlot* tCallbackSlot = nullptr;
+// A retired context this hook thread is to destroy after its callback.
+thread_local AppContext* tContextToDestroy = nullptr;
+
+}  // namespace
+
+bool insideHookCallback() noexcept { return tCallbackSlot != nullptr; }
+
+void destroyContextAfterCallback(AppContext* context) noexcept { tContextToDestroy = context; }
+
 // Hook dispatch thread, one per allocated digitizer (H): waits for the
 // quit event and the four hook events, lowest index first, and runs the
 // pair's callback with hookIdleEvent reset around it. The pair is copied
 // under hookLock after the event is taken up, so a callback removed in the
-// meantime is not called. Ends with exit code 0 on quit, or after releasing
-// its own digitizer when a callback freed it.
+// meantime is not called. Ends with exit code 0 on quit; when a callback
+// asked for the digitizer's release, the thread carries it out first.
 uint32_t hookDispatchThread(void* argument) {
   DigitizerSlot& slot = *static_cast<DigitizerSlot*>(argument);
   const platform::Event* events[kHookEventCount];
   for (int i = 0; i < kHookEventCount; ++i) events[i] = &slot.hookEvents[i];
   for (;;) {
     const int index = platform::waitForAny(events, kHookEventCount, platform::kInfinite);
-    if (index == kHookQuitEvent) return 0;
+    if (index == kHookQuitEvent) {
+      if (slot.releaseOnQuit.load()) slot.context->releaseFromHookThread(slot);
+      return 0;  // after a release the slot, and perhaps the context, are gone
+    }
     if (index < 1) continue;
     const int pair = index - 1;
     slot.hookIdleEvent.reset();
@@ -56,35 +73,17 @@ uint32_t hookDispatchThread(void* argument) {
       function = slot.hookFunctions[pair];
       userData = slot.hookUserData[pair];
     }
-    if (function != nullptr && type != 0) function(type, slot.digitizerNumber, userData);
+    if (function != nullptr && type != 0) {
+      tCallbackSlot = &slot;
+      function(type, slot.digitizerNumber, userData);
+      tCallbackSlot = nullptr;
+    }
     slot.hookIdleEvent.set();
-    if (slot.context->isReleasePending(slot)) {
-      slot.context->releaseFromHookThread(slot);
-      return 0;  // the slot, and perhaps the context, are gone
+    if (AppContext* context = tContextToDestroy) {
+      destroyRetiredContext(context);
+      return 0;  // the slot went with the context
     }
   }
-}
-
-void AppContext::releaseFromHookThread(DigitizerSlot& slot) noexcept {
-  const int32_t digitizerNumber = slot.digitizerNumber;
-  {
-    platform::ScopedLock guard(lifecycleLock);
-    // The callback has returned and hookIdleEvent is set, so a grab that
-    // waits for it ends now; the halt joins it. The hook thread is this
-    // thread: its handle is closed with the slot.
-    joinGrab(slot);
-    releaseDigitizerResources(slot);
-    shutdownManagerIfUnused();
-    releasePending[digitizerNumber].store(false);
-  }
-  if (destroyingDigitizer.load() == digitizerNumber) {
-    // The context goes once the releases pending on other hook threads have
-    // ended.
-    while (pendingReleases.load() > 1) platform::sleepMs(1);
-    delete this;
-    return;
-  }
-  pendingReleases.fetch_sub(1);  // the last touch of the context
 }
 
 }  // namespace vortane

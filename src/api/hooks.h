@@ -29,6 +29,15 @@ inline void signalHookLocked(DigitizerSlot& slot, int pair) noexcept {
   if (slot.hookFunctions[pair] != nullptr && slot.hookTypes[pair] != 0) slot.hookEvents[pair + 1].set();
 }
 
+// Whether the calling thread is running a hook callback: such a thread never
+// waits for another thread of the library.
+[[nodiscard]] bool insideHookCallback() noexcept;
+
+// From a hook callback, when no thread can be created to destroy a retired
+// context: the calling hook thread destroys it once the callback has
+// returned, and then ends.
+void destroyContextAfterCallback(AppContext* context) noexcept;
+
 // Takes hookLock and signals the pair's event if the pair is active.
 inline void signalHook(DigitizerSlot& slot, int pair) noexcept {
   platform::ScopedLock guard(slot.hookLock);

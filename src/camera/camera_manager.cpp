@@ -108,8 +108,9 @@ int32_t CameraManager::open() noexcept {
   if (transportHandle == 0) {
     uint32_t handle = 0;
     const int32_t status = TLOpen(&handle);
-    if (status != 0) return status;
+    // A handle handed out is closed by shutdown, whatever the status said.
     transportHandle = handle;
+    if (status != 0) return status;
   }
   if (interfaceHandle == 0) {
     uint32_t handle = 0;

@@ -53,6 +53,7 @@ class CameraManager {
   int32_t fetchFrame(int32_t cameraIndex, void* destination, uint32_t length) noexcept;
   int32_t fetchFrameRearm(int32_t cameraIndex, void* destination, uint32_t length, uint32_t maxAgeMs) noexcept;
   int32_t rearmFrameRequest(int32_t cameraIndex, uint32_t maxAgeMs) noexcept;
+  int32_t requestFrameForTrigger(int32_t cameraIndex, bool rearm) noexcept;
   int32_t isFrameReady(int32_t cameraIndex, int32_t& ready) noexcept;
   int32_t setMinFrameDelay(int32_t cameraIndex, uint32_t milliseconds) noexcept;
   int32_t getMinFrameDelay(int32_t cameraIndex, int32_t& milliseconds) noexcept;

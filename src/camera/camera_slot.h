@@ -48,6 +48,10 @@ struct CameraSlot {
   platform::WallTime requestTime{};
   int32_t minFrameDelayMs = 0;
   bool ignoreFrameDelay = false;
+  // Set when the fetcher asked for a frame before firing a trigger; the next
+  // plain fetch then waits for that request instead of making its own.
+  // Cleared by every other request and by cancel.
+  bool requestArmed = false;
 
   // Set by the requester, cleared by the fetcher and by cancel; read by the
   // fetch and the restarting setters on other threads.

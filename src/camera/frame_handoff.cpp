@@ -48,6 +48,7 @@ void CameraManager::requestFrame(int32_t cameraIndex) noexcept {
   if (camera == nullptr) return;
   platform::ScopedLock guard(camera->lock);
   camera->requestTime = platform::wallClock();
+  camera->requestArmed = false;
   camera->frameReady = false;
   camera->frameEvent.reset();
   camera->grabPending.store(true);
@@ -59,6 +60,7 @@ void CameraManager::requestFrame(int32_t cameraIndex) noexcept {
 int32_t CameraManager::cancelFrameRequest(int32_t cameraIndex) noexcept {
   return underSlotLock(*this, cameraIndex, [](CameraSlot& camera) {
     camera.frameReady = false;
+    camera.requestArmed = false;
     camera.grabPending.store(false);
     camera.frameWanted = false;
     camera.frameEvent.set();
@@ -103,9 +105,18 @@ int32_t CameraManager::fetchFrameRearm(int32_t cameraIndex, void* destination, u
 
 int32_t CameraManager::fetch(CameraSlot& camera, int32_t cameraIndex, void* destination, uint32_t length) noexcept {
   const uint32_t halfTimeout = camera.grabTimeoutMs.load() / 2;
+  bool armed = false;
+  {
+    platform::ScopedLock guard(camera.lock);
+    armed = camera.requestArmed;
+    camera.requestArmed = false;
+  }
   FetchStep step = FetchStep::Fresh;
   if (camera.grabPending.load()) {
-    if (!camera.autoRearm) {
+    if (armed && !camera.autoRearm) {
+      // Asked for before the trigger fired: the triggered frame answers it.
+      step = waitFrame(cameraIndex, halfTimeout) ? FetchStep::Copy : FetchStep::Last;
+    } else if (!camera.autoRearm) {
       cancelFrameRequest(cameraIndex);
     } else if (waitFrame(cameraIndex, 0)) {
       // Delivered already, for the request the previous fetch left.
@@ -144,6 +155,21 @@ int32_t CameraManager::rearmFrameRequest(int32_t cameraIndex, uint32_t maxAgeMs)
   if (camera.grabPending.load()) cancelFrameRequest(cameraIndex);
   requestFrame(cameraIndex);
   return status::kOk;
+}
+
+// Fetcher thread, before it fires a trigger: makes sure a frame request is
+// outstanding, so that a camera that answers at once finds it. A re-arming
+// fetch keeps a request the previous fetch left; otherwise a new request
+// replaces any, and the next fetchFrame waits for it. 1 when a request was
+// made, 0 when one was outstanding already; -7, -10001.
+int32_t CameraManager::requestFrameForTrigger(int32_t cameraIndex, bool rearm) noexcept {
+  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
+  CameraSlot& camera = slots[cameraIndex];
+  if (rearm && camera.grabPending.load()) return 0;
+  requestFrame(cameraIndex);
+  platform::ScopedLock guard(camera.lock);
+  camera.requestArmed = !rearm;
+  return 1;
 }
 
 // Any thread. 1 once a requested frame has been delivered, until the next

@@ -48,6 +48,7 @@ uint32_t continuousGrabThread(void* argument) {
         pacingInterval = 1000u / static_cast<uint32_t>(slot.softwareTriggerRate.load(std::memory_order_relaxed));
         pacingStart = platform::tickCount();
       }
+      (void)requestFrameForTrigger(manager, pipeline);
       (void)manager.executeSoftwareTrigger(pipeline.cameraIndex);
     }
     if (slot.hookIdleEvent.isSet()) signalHook(slot, kHookPairFrameStart);
@@ -71,20 +72,30 @@ uint32_t continuousGrabThread(void* argument) {
     }
   }
 
+  // The request the last fetch left goes now, before the grab end can start
+  // another grab, whose fetch the withdrawal would otherwise wake.
+  (void)manager.cancelFrameRequest(pipeline.cameraIndex);
   (void)slot.hookIdleEvent.wait(platform::kInfinite);
+  slot.grabEnding.store(true);
   signalHook(slot, kHookPairGrabEnd);
   return 0;
 }
 
 }  // namespace
 
-bool AppContext::isGrabStopped(DigitizerSlot& slot) noexcept {
-  platform::ScopedLock guard(slot.grabLock);
+bool AppContext::closeEndedGrab(DigitizerSlot& slot) noexcept {
   if (!slot.grabThread.valid()) return true;
-  uint32_t code = 0;
-  if (!slot.grabThread.exitCode(code) || code == platform::kStillActive) return false;
+  while (!slot.grabThread.hasEnded()) {
+    if (!slot.grabEnding.load()) return false;
+    platform::sleepMs(1);  // past its grab end: it only returns
+  }
   slot.grabThread.close();
   return true;
+}
+
+bool AppContext::isGrabStopped(DigitizerSlot& slot) noexcept {
+  platform::ScopedLock guard(slot.grabLock);
+  return closeEndedGrab(slot);
 }
 
 int32_t AppContext::grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept {
@@ -92,9 +103,11 @@ int32_t AppContext::grabContinuous(int32_t digitizerId, int32_t bufferId) noexce
   if (check != status::kOk) return check;
   DigitizerSlot& slot = digitizers[digitizerId];
   platform::ScopedLock guard(slot.grabLock);
-  if (!isGrabStopped(slot)) return status::kBusy;
+  if (!closeEndedGrab(slot)) return status::kBusy;
   slot.grabDestination = bufferId;
   slot.owner = this;
+  slot.grabEnding.store(false);
+  ++slot.grabGeneration;
   slot.grabStopEvent.reset();
   if (!platform::Thread::start(slot.grabThread, continuousGrabThread, &slot)) return status::kAllocationFailed;
   return status::kOk;
@@ -107,27 +120,42 @@ int32_t AppContext::halt(int32_t digitizerId) noexcept {
 }
 
 int32_t AppContext::haltGrab(DigitizerSlot& slot) noexcept {
-  if (slot.hookThread.isCurrent()) {
-    // The grab's end waits for this callback; it ends once the callback has
-    // returned, and the next halt, start or free closes its handle.
-    slot.grabStopEvent.set();
+  if (insideHookCallback()) {
+    // A grab's end waits for its own digitizer's callback, and that one may
+    // be waiting for this very callback: ask, and let the grab end when it
+    // can. The next halt, start or free closes its handle.
+    askGrabToStop(slot);
     return status::kOk;
   }
   joinGrab(slot);
   return status::kOk;
 }
 
+void AppContext::askGrabToStop(DigitizerSlot& slot) noexcept {
+  platform::ScopedLock guard(slot.grabLock);
+  if (slot.grabThread.valid()) slot.grabStopEvent.set();
+}
+
 void AppContext::joinGrab(DigitizerSlot& slot) noexcept {
-  platform::Thread thread;
+  uint32_t generation = 0;
   {
     platform::ScopedLock guard(slot.grabLock);
-    thread = std::move(slot.grabThread);
+    if (!slot.grabThread.valid()) return;
+    generation = slot.grabGeneration;
+    slot.grabStopEvent.set();
   }
-  if (!thread.valid()) return;
-  slot.grabStopEvent.set();
-  while (!thread.hasEnded()) platform::sleepMs(1);
-  thread.close();
-  (void)cameraManager->cancelFrameRequest(slot.cameraIndex);
+  for (;;) {
+    {
+      platform::ScopedLock guard(slot.grabLock);
+      // Closed by another caller, perhaps with a new grab started since.
+      if (!slot.grabThread.valid() || slot.grabGeneration != generation) return;
+      if (slot.grabThread.hasEnded()) {
+        slot.grabThread.close();
+        return;
+      }
+    }
+    platform::sleepMs(1);
+  }
 }
 
 }  // namespace vortane

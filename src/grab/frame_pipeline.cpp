@@ -38,6 +38,10 @@ FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept {
   return pipeline;
 }
 
+int32_t requestFrameForTrigger(CameraManager& manager, const FramePipeline& pipeline) noexcept {
+  return manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm);
+}
+
 int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline) noexcept {
   uint8_t* target = pipeline.mirrorCode >= 0 ? pipeline.workFrame : pipeline.outputFrame;
   const auto length = static_cast<uint32_t>(pipeline.frameSize);

@@ -28,6 +28,11 @@ struct FramePipeline {
 
 FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept;
 
+// Before the software trigger fires: makes sure a frame request is
+// outstanding for the triggered frame. 1 when a request was made for it, 0
+// when one was outstanding, or the slot check's status.
+int32_t requestFrameForTrigger(CameraManager& manager, const FramePipeline& pipeline) noexcept;
+
 // Fetches the next frame into workFrame (mirroring on) or outputFrame. 0, or
 // the fetch's negative status (-8 on time-out).
 int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline) noexcept;

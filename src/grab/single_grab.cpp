@@ -17,8 +17,14 @@ int32_t AppContext::grab(int32_t digitizerId, int32_t bufferId) noexcept {
   const int32_t sharpenStrength = slot.sharpenStrength.load(std::memory_order_relaxed);
   const int32_t invertMode = slot.invertMode.load(std::memory_order_relaxed);
   if (pipeline.softwareTrigger) {
+    // The request exists before the trigger fires: a camera that answers at
+    // once must find it.
+    const int32_t requested = requestFrameForTrigger(manager, pipeline);
     const int32_t triggered = manager.executeSoftwareTrigger(pipeline.cameraIndex);
-    if (triggered < 0) return triggered;
+    if (triggered < 0) {
+      if (requested == 1) (void)manager.cancelFrameRequest(pipeline.cameraIndex);
+      return triggered;
+    }
   }
   const int32_t fetched = fetchPipelineFrame(manager, pipeline);
   if (fetched < 0) return fetched;

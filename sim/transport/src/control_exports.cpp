@@ -247,9 +247,28 @@ int64_t TsimFrameNumber(const char* pixelFormat, int32_t width, int32_t height, 
   });
 }
 
-int32_t TsimFailCall(const char* function, uint32_t featureId, uint32_t nth, int32_t status) {
+namespace {
+
+int32_t armFault(const char* function, uint32_t featureId, uint32_t nth, transport_sim::FaultKind kind,
+                 int32_t value) {
   if (function == nullptr) return kBad;
-  return guarded(kBad, [&] { return Simulator::instance().faults().arm(function, featureId, nth, status) ? 0 : kBad; });
+  return guarded(kBad,
+                 [&] { return Simulator::instance().faults().arm(function, featureId, nth, kind, value) ? 0 : kBad; });
+}
+
+}  // namespace
+
+int32_t TsimFailCall(const char* function, uint32_t featureId, uint32_t nth, int32_t status) {
+  return armFault(function, featureId, nth, transport_sim::FaultKind::Refuse, status);
+}
+
+int32_t TsimAnswerCall(const char* function, uint32_t featureId, uint32_t nth, int32_t status) {
+  return armFault(function, featureId, nth, transport_sim::FaultKind::Answer, status);
+}
+
+int32_t TsimDelayCall(const char* function, uint32_t featureId, uint32_t nth, uint32_t milliseconds) {
+  if (milliseconds > 60000) return kBad;
+  return armFault(function, featureId, nth, transport_sim::FaultKind::Delay, static_cast<int32_t>(milliseconds));
 }
 
 void TsimClearFaults(void) {

@@ -49,27 +49,40 @@ bool isTransportFunction(std::string_view name) {
   return false;
 }
 
-bool FaultPlan::arm(std::string_view function, uint32_t featureId, uint32_t nth, int32_t status) {
+bool FaultPlan::arm(std::string_view function, uint32_t featureId, uint32_t nth, FaultKind kind, int32_t value) {
   if (nth == 0 || !isTransportFunction(function)) return false;
   const std::lock_guard<std::mutex> hold(lock_);
-  faults_.push_back(Fault{std::string(function), takesFeature(function) ? featureId : TSIM_ANY_FEATURE, nth, status});
+  faults_.push_back(
+      Fault{std::string(function), takesFeature(function) ? featureId : TSIM_ANY_FEATURE, nth, kind, value});
   return true;
 }
 
-std::optional<int32_t> FaultPlan::consume(std::string_view function, uint32_t featureId) {
+FaultActions FaultPlan::consume(std::string_view function, uint32_t featureId) {
   const std::lock_guard<std::mutex> hold(lock_);
-  std::optional<int32_t> status;
+  FaultActions actions;
+  bool delayed = false;
   for (auto fault = faults_.begin(); fault != faults_.end();) {
     const bool matches =
         fault->function == function && (fault->featureId == TSIM_ANY_FEATURE || fault->featureId == featureId);
-    if (matches && --fault->remaining == 0) {
-      if (!status) status = fault->status;
-      fault = faults_.erase(fault);
-    } else {
+    if (!matches || --fault->remaining != 0) {
       ++fault;
+      continue;
     }
+    switch (fault->kind) {
+      case FaultKind::Refuse:
+        if (!actions.refusal) actions.refusal = fault->value;
+        break;
+      case FaultKind::Answer:
+        if (!actions.answer) actions.answer = fault->value;
+        break;
+      case FaultKind::Delay:
+        if (!delayed) actions.delayMs = static_cast<uint32_t>(fault->value);
+        delayed = true;
+        break;
+    }
+    fault = faults_.erase(fault);
   }
-  return status;
+  return actions;
 }
 
 void FaultPlan::clear() {

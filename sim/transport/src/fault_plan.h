@@ -1,6 +1,7 @@
 // Armed faults: the nth next call of a transport function (for the feature
 // functions, optionally of one feature) answers a chosen status and does
-// nothing else. Has a lock of its own.
+// nothing else, does its work and then answers a chosen status, or does its
+// work after blocking for a while. Has a lock of its own.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +13,28 @@
 
 namespace transport_sim {
 
+// What an armed fault does to the call it strikes.
+enum class FaultKind {
+  Refuse,  // answers the status without doing anything
+  Answer,  // does its work, then answers the status
+  Delay,   // blocks for `value` milliseconds, then does its work
+};
+
+// What a call is to do: for each kind, the value of the first armed fault
+// of that kind whose count ran out.
+struct FaultActions {
+  std::optional<int32_t> refusal;
+  std::optional<int32_t> answer;
+  uint32_t delayMs = 0;
+};
+
 class FaultPlan {
  public:
   // False for an unknown function name or an `nth` of 0.
-  bool arm(std::string_view function, uint32_t featureId, uint32_t nth, int32_t status);
-  // Counts this call against every matching fault; the status of the first
-  // armed fault whose count ran out, which is then disarmed.
-  std::optional<int32_t> consume(std::string_view function, uint32_t featureId);
+  bool arm(std::string_view function, uint32_t featureId, uint32_t nth, FaultKind kind, int32_t value);
+  // Counts this call against every matching fault and disarms those whose
+  // count ran out.
+  FaultActions consume(std::string_view function, uint32_t featureId);
   void clear();
 
  private:
@@ -26,7 +42,8 @@ class FaultPlan {
     std::string function;
     uint32_t featureId;
     uint32_t remaining;
-    int32_t status;
+    FaultKind kind;
+    int32_t value;
   };
   std::mutex lock_;
   std::vector<Fault> faults_;  // guarded by lock_, in the order armed

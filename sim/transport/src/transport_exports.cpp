@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/abi/transport_abi.h"
 #include "sim_status.h"
@@ -47,10 +48,13 @@ int32_t logged(TsimCall call, Body&& body) {
   int32_t status = kError;
   try {
     call.camera = simulator.cameraOfHandle(call.handle);
-    if (const auto injected = simulator.faults().consume(call.function, call.featureId)) {
-      status = *injected;
+    const FaultActions fault = simulator.faults().consume(call.function, call.featureId);
+    if (fault.delayMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+    if (fault.refusal) {
+      status = *fault.refusal;
     } else {
       status = body(simulator, call);
+      if (fault.answer) status = *fault.answer;
     }
     call.status = status;
     simulator.log().append(call);

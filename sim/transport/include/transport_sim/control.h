@@ -101,6 +101,14 @@ TSIM_EXPORT int64_t TsimFrameNumber(const char* pixelFormat, int32_t width, int3
  * TSIM_ANY_FEATURE, answers `status` without doing anything. Several faults
  * may be armed at once. */
 TSIM_EXPORT int32_t TsimFailCall(const char* function, uint32_t featureId, uint32_t nth, int32_t status);
+/* The same choice of call, which does its work and then answers `status`
+ * (a positive status from a call that succeeded, say). */
+TSIM_EXPORT int32_t TsimAnswerCall(const char* function, uint32_t featureId, uint32_t nth, int32_t status);
+/* The same choice of call, which first blocks for `milliseconds` (at most
+ * 60000), as a camera whose control channel stops answering for a while,
+ * then does its work. Other calls, and the cameras' streams, go on
+ * meanwhile. */
+TSIM_EXPORT int32_t TsimDelayCall(const char* function, uint32_t featureId, uint32_t nth, uint32_t milliseconds);
 TSIM_EXPORT void TsimClearFaults(void);
 
 /* ---- Call log ---- */
