@@ -160,6 +160,17 @@ TEST_F(DigitizerAllocation, ATransportLayerThatDoesNotOpenIsNotRetried) {
   EXPECT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), VT_STATUS_UNSUPPORTED);
 }
 
+// 0 and positive statuses are success: a transport layer that opens with a
+// positive status is answered so, and its handle is closed with the context.
+TEST_F(DigitizerAllocation, ATransportLayerOpenedWithAPositiveStatusIsClosedWithTheContext) {
+  TsimAnswerCall("TLOpen", TSIM_ANY_FEATURE, 1, 5);
+  int32_t id = -1;
+  EXPECT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), 5);
+  EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_TRANSPORT), 1);
+  destroyContext();
+  EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_TRANSPORT), 0);
+}
+
 // Every failure of an allocation leaves the slot free, nothing of the
 // digitizer alive in either stand-in, and the next allocation working.
 struct FailureCase {

@@ -1,5 +1,6 @@
 // IMdigGrab and IMdigGrabWait against the stand-in camera's real streaming.
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "support/frames.h"
@@ -33,6 +34,22 @@ class SingleGrab : public StandInTest {
       }
     }
     return count;
+  }
+  // Puts into the grab buffer since the imaging log was cleared.
+  int countPuts() const {
+    int count = 0;
+    IsimCall call{};
+    for (uint32_t i = 0; i < IsimLogCount(); ++i) {
+      if (IsimLogEntry(i, &call) == 0 && call.ordinal == 132 && call.args[0] == buffer_) ++count;
+    }
+    return count;
+  }
+  bool waitForPuts(int count) const {
+    for (int i = 0; i < 5000; ++i) {
+      if (countPuts() >= count) return true;
+      platform::sleepMs(1);
+    }
+    return false;
   }
   int32_t id_ = -1;
   int32_t buffer_ = 0;
@@ -93,6 +110,30 @@ TEST_F(SingleGrab, SharpenStrengthIsClampedAndOnlyMinus9997Inverts) {
               0)
         << c.stored;
   }
+}
+
+// A camera that answers a software trigger at once: the frame request
+// exists before the trigger fires, so no triggered frame is lost, in a
+// single grab or a continuous one, with either grab mode.
+TEST_F(SingleGrab, NoTriggeredFrameOfAnInstantCameraIsLost) {
+  allocate(kKindCases[0]);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_SOFTWARE), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);
+  for (int32_t grabMode : {1, 2}) {
+    SCOPED_TRACE("grab mode " + std::to_string(grabMode));
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, grabMode), 0);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(IMdigGrab(id_, buffer_), 0) << "grab " << i;
+  }
+
+  // Continuously: every pass triggers once and puts the frame it triggered.
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, 1), 0);
+  TsimLogClear();
+  IsimLogClear();
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  ASSERT_TRUE(waitForPuts(500));
+  ASSERT_EQ(IMdigHalt(id_), 0);
+  EXPECT_EQ(countPuts(), countSoftwareTriggers());
 }
 
 TEST_F(SingleGrab, FiresTheSoftwareTriggerOnlyWhenTriggerModeIsOnWithSourceSoftware) {

@@ -271,6 +271,10 @@ int32_t TsimDelayCall(const char* function, uint32_t featureId, uint32_t nth, ui
   return armFault(function, featureId, nth, transport_sim::FaultKind::Delay, static_cast<int32_t>(milliseconds));
 }
 
+uint32_t TsimDelayedCalls(void) {
+  return guarded(0u, [] { return Simulator::instance().faults().delayedCalls(); });
+}
+
 void TsimClearFaults(void) {
   guarded(0, [] {
     Simulator::instance().faults().clear();

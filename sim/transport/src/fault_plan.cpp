@@ -1,5 +1,7 @@
 #include "fault_plan.h"
 
+#include <chrono>
+
 #include "transport_sim/control.h"
 
 namespace transport_sim {
@@ -85,9 +87,24 @@ FaultActions FaultPlan::consume(std::string_view function, uint32_t featureId) {
   return actions;
 }
 
+void FaultPlan::delay(uint32_t milliseconds) {
+  std::unique_lock<std::mutex> hold(lock_);
+  const uint64_t clearing = clearings_;
+  ++delayed_;
+  cleared_.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return clearings_ != clearing; });
+  --delayed_;
+}
+
+uint32_t FaultPlan::delayedCalls() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return delayed_;
+}
+
 void FaultPlan::clear() {
   const std::lock_guard<std::mutex> hold(lock_);
   faults_.clear();
+  ++clearings_;
+  cleared_.notify_all();
 }
 
 }  // namespace transport_sim

@@ -4,6 +4,7 @@
 // work after blocking for a while. Has a lock of its own.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -35,7 +36,13 @@ class FaultPlan {
   // Counts this call against every matching fault and disarms those whose
   // count ran out.
   FaultActions consume(std::string_view function, uint32_t featureId);
+  // Blocks a delayed call for `milliseconds`, or until the faults are
+  // cleared, whichever comes first.
+  void delay(uint32_t milliseconds);
+  // Disarms every fault and wakes the calls that are being delayed.
   void clear();
+  // How many calls a delay holds now.
+  uint32_t delayedCalls();
 
  private:
   struct Fault {
@@ -46,7 +53,10 @@ class FaultPlan {
     int32_t value;
   };
   std::mutex lock_;
-  std::vector<Fault> faults_;  // guarded by lock_, in the order armed
+  std::condition_variable cleared_;  // notified by clear(), under lock_
+  uint64_t clearings_ = 0;           // guarded by lock_
+  uint32_t delayed_ = 0;             // guarded by lock_
+  std::vector<Fault> faults_;        // guarded by lock_, in the order armed
 };
 
 // The names of the transport functions, as faults and the call log name them.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/abi/transport_abi.h"
 #include "sim_status.h"
@@ -49,7 +48,7 @@ int32_t logged(TsimCall call, Body&& body) {
   try {
     call.camera = simulator.cameraOfHandle(call.handle);
     const FaultActions fault = simulator.faults().consume(call.function, call.featureId);
-    if (fault.delayMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+    if (fault.delayMs != 0) simulator.faults().delay(fault.delayMs);
     if (fault.refusal) {
       status = *fault.refusal;
     } else {

@@ -106,9 +106,12 @@ TSIM_EXPORT int32_t TsimFailCall(const char* function, uint32_t featureId, uint3
 TSIM_EXPORT int32_t TsimAnswerCall(const char* function, uint32_t featureId, uint32_t nth, int32_t status);
 /* The same choice of call, which first blocks for `milliseconds` (at most
  * 60000), as a camera whose control channel stops answering for a while,
- * then does its work. Other calls, and the cameras' streams, go on
- * meanwhile. */
+ * then does its work. TsimClearFaults ends the block early. Other calls,
+ * and the cameras' streams, go on meanwhile. */
 TSIM_EXPORT int32_t TsimDelayCall(const char* function, uint32_t featureId, uint32_t nth, uint32_t milliseconds);
+/* How many calls TsimDelayCall's faults hold at this moment. */
+TSIM_EXPORT uint32_t TsimDelayedCalls(void);
+/* Disarms every fault and ends the blocks of delayed calls. */
 TSIM_EXPORT void TsimClearFaults(void);
 
 /* ---- Call log ---- */
