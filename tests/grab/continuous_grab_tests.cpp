@@ -127,7 +127,10 @@ TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
   EXPECT_EQ(types.front(), VT_HOOK_GRAB_START);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 1);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 1);
-  for (int32_t id : log.ids) EXPECT_EQ(id, id_);
+  {
+    std::lock_guard<std::mutex> guard(log.mutex);
+    for (int32_t id : log.ids) EXPECT_EQ(id, id_);
+  }
 
   // Frame ends copied camera frames into the hook buffers.
   const DigitizerSlot& slot = digitizer(id_);

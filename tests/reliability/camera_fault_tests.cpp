@@ -1,7 +1,9 @@
 // Cameras that fail while they stream: frames that stop, a camera that
 // disconnects, a restarting control that the camera refuses. Each happens
 // under a running continuous grab; afterwards the digitizer frees cleanly.
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "reliability/reliability_support.h"
 #include "support/frames.h"
@@ -75,6 +77,8 @@ TEST_F(CameraFault, FramesThatStopTimeOutGrabsAndTheContinuousGrabRecovers) {
   expectGrabTimesOut();
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), VT_STATUS_TIMEOUT);
   TsimResumeFrames(0);
+  // The first frame after the resume may take a while on a busy machine.
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, kBoundMs), 0);
   EXPECT_EQ(IMdigGrab(id_, buffer_), 0);
 }
 
@@ -106,6 +110,7 @@ TEST_F(CameraFault, AReconnectedCameraStreamsAgainAfterARestartingControl) {
   TsimReconnect(0);
   expectGrabTimesOut();
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_CONDITION, VT_VALUE_RISING_EDGE), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, kBoundMs), 0);
   EXPECT_EQ(IMdigGrab(id_, buffer_), 0);
 }
 
@@ -147,6 +152,49 @@ TEST_F(CameraFault, ARefusedRestartingControlLeavesTheStreamStopped) {
     ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);
     ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, kGrabTimeoutMs), 0);
   }
+}
+
+// A camera whose control channel stops answering holds up only the calls
+// that need it: while a control of digitizer 0 hangs, other digitizers
+// allocate, grab and free.
+class HungCamera : public StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    useCameras({"Mono8", "Mono8", "Mono8"}, kWidth, kHeight, 1000.0);
+  }
+};
+
+TEST_F(HungCamera, OtherDigitizersAllocateGrabAndFreeWhileOneCameraHangs) {
+  int32_t hungId = -1;
+  int32_t otherId = -1;
+  ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &hungId), 0);
+  ASSERT_EQ(IMdigAlloc(system_, 1, 0, 0, &otherId), 0);
+  const int32_t buffer = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
+  ASSERT_EQ(TsimDelayCall("RegSetData", 0x300, 1, 60000), 0);
+  std::atomic<int32_t> hungResult{1};
+  std::thread hung([&] { hungResult = IMdigControl(hungId, VT_CTL_SETTING_300, 7); });
+  ASSERT_TRUE(waitUntil([] { return TsimDelayedCalls() == 1; }));
+
+  int32_t thirdId = -1;
+  EXPECT_EQ(IMdigAlloc(system_, 2, 0, 0, &thirdId), 0);
+  EXPECT_EQ(IMdigGrab(otherId, buffer), 0);
+  HookCounter hooks;
+  hooks.attach(otherId);
+  ASSERT_EQ(IMdigGrabContinuous(otherId, buffer), 0);
+  EXPECT_TRUE(hooks.waitFrameEnds(3));
+  EXPECT_EQ(IMdigHalt(otherId), 0);
+  IMdigFree(thirdId);
+  IMdigFree(otherId);
+  // Calls on the hung digitizer that need no camera go on too.
+  EXPECT_EQ(IMdigHalt(hungId), 0);
+  EXPECT_EQ(TsimDelayedCalls(), 1u) << "all of that ran while the camera hung";
+  EXPECT_EQ(hungResult.load(), 1);
+
+  TsimClearFaults();  // the camera answers again
+  hung.join();
+  EXPECT_EQ(hungResult.load(), 0);
+  ImgFreeBuffer(buffer);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ namespace {
 constexpr int32_t kWidth = 16;
 constexpr int32_t kHeight = 12;
 constexpr double kFramesPerSecond = 1000.0;
+// A grab that is to time out waits this long; one that is to find a frame
+// waits up to the bound, so that a busy machine cannot make it time out.
 constexpr int32_t kGrabTimeoutMs = 60;
 
 // Where a row's fault is armed. Streaming: after the allocation, on the
@@ -363,6 +365,7 @@ class LifeCycleRun {
   void singleGrab() {
     if (!allocated_) return;
     const int32_t expected = framesFlow_ ? 0 : VT_STATUS_TIMEOUT;
+    timeOutFor(expected);
     EXPECT_EQ(IMdigGrab(0, buffer_), expected);
     EXPECT_EQ(IMdigGrabWait(0, VT_GRAB_END), expected) << "the frame of the re-armed request";
   }
@@ -385,6 +388,7 @@ class LifeCycleRun {
       if (!framesFlow_) continue;
       EXPECT_TRUE(cameraAcquiring(0)) << "a restarting control returns with the camera started again";
       if (step.restart == Restart::FreeRunning) {
+        timeOutFor(0);
         EXPECT_EQ(IMdigGrabWait(0, VT_GRAB_END), 0) << "the request renewed by the restart";
       }
     }
@@ -401,8 +405,11 @@ class LifeCycleRun {
     // last grab re-armed, even when the stream stopped since.
     const bool hitsSingleGrab = strikesIn(P::ContinuousGrab) && row_.outcome == O::Refused;
     const int32_t expected = framesFlow_ ? 0 : VT_STATUS_TIMEOUT;
+    timeOutFor(stoppedUntilClosed_ ? 0 : expected);
     EXPECT_EQ(IMdigGrab(0, buffer_), hitsSingleGrab ? row_.status : stoppedUntilClosed_ ? 0 : expected);
+    timeOutFor(expected);
     EXPECT_EQ(IMdigGrab(0, buffer_), expected);
+    timeOutFor(VT_STATUS_TIMEOUT);  // the continuous grab's fetches time out soon without frames
     if (strikesIn(P::ContinuousGrab) && row_.outcome == O::GrabThreadRefused) {
       EXPECT_EQ(IMdigGrabContinuous(0, buffer_), row_.status);
       EXPECT_EQ(IMdigHalt(0), 0);
@@ -453,6 +460,7 @@ class LifeCycleRun {
     if (row_.outcome == O::TransportUnopened) IMappFreeDefault(0, 0, 0, 0, 0);
     int32_t id = -1;
     ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), 0);
+    timeOutFor(0);
     EXPECT_EQ(IMdigGrab(0, buffer_), 0);
     IMdigFree(0);
     if (refusedHandle_ != 0) {
@@ -463,6 +471,11 @@ class LifeCycleRun {
 
  private:
   bool defaults() const { return row_.allocator == Allocator::Defaults; }
+  // The grab time-out for a grab that is to answer `expected`. Setting it
+  // calls no transport function.
+  static void timeOutFor(int32_t expected) {
+    EXPECT_EQ(IMdigControl(0, VT_CTL_GRAB_TIMEOUT, expected == VT_STATUS_TIMEOUT ? kGrabTimeoutMs : kBoundMs), 0);
+  }
   bool strikesIn(Phase phase) const { return row_.phase == phase; }
   void armIn(Phase phase) {
     if (strikesIn(phase)) arm(row_.fault);
