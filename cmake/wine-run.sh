@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs one Windows program under Wine, quietly and without a debugger, in the
 # prefix WINEPREFIX names (the tests' wrapper names the build's own), else in
 # the user's. Exit codes pass through, their low 8 bits only.
@@ -23,15 +23,25 @@ ready="$WINEPREFIX/.vortane-ready"
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- && touch "$ready"
   fi
 ) 9>>"$WINEPREFIX/.vortane-lock"
-# Now and then the Wine host process itself is killed by a signal as a test
-# program exits, after the program has done its work. A signal (shell status
-# above 128) never comes from the Windows program, whose own crashes end it
-# with the exception code's low byte: so that case alone runs once more.
-status=0
-wine "$@" || status=$?
-if [ "$status" -gt 128 ]; then
-  echo "wine-run: Wine itself died of signal $((status - 128)); running the program once more" >&2
+# A run that Wine ends by a signal (shell status above 128) before the
+# program wrote a byte is Wine failing to start it, and is started once more,
+# with a line saying so. A signal after the program wrote anything is the
+# program's own end and passes on like any exit code. Only when the output
+# goes to a file or pipe (as under CTest) can that be told: on a terminal the
+# program runs once, plainly.
+if [ -t 1 ]; then
+  exec wine "$@"
+fi
+output="$(mktemp)"
+trap 'rm -f "$output"' EXIT
+run_once() {
   status=0
-  wine "$@" || status=$?
+  wine "$@" > >(tee "$output") || status=$?
+  wait $! 2>/dev/null || true  # tee has written everything
+}
+run_once "$@"
+if [ "$status" -gt 128 ] && [ ! -s "$output" ]; then
+  echo "wine-run: Wine ended by signal $((status - 128)) before the program wrote anything: Wine did not start it; starting it once more" >&2
+  run_once "$@"
 fi
 exit "$status"
