@@ -3,6 +3,7 @@
 #include <new>
 
 #include "api/status.h"
+#include "grab/grab.h"
 
 namespace vortane {
 
@@ -30,6 +31,26 @@ int32_t AppContext::checkDigitizer(int32_t digitizerId) const noexcept {
   if (!digitizers[digitizerId].inUse) return status::kWrongState;
   if (!cameraManager) return status::kNotInitialised;
   return status::kOk;
+}
+
+int32_t AppContext::grab(int32_t digitizerId, int32_t bufferId) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  return check != status::kOk ? check : grabOnce(digitizers[digitizerId], *cameraManager, bufferId);
+}
+
+int32_t AppContext::grabWait(int32_t digitizerId, int32_t waitType) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  return check != status::kOk ? check : waitForGrab(digitizers[digitizerId], *cameraManager, waitType);
+}
+
+int32_t AppContext::grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  return check != status::kOk ? check : startContinuousGrab(digitizers[digitizerId], *cameraManager, bufferId);
+}
+
+int32_t AppContext::halt(int32_t digitizerId) noexcept {
+  const int32_t check = checkDigitizer(digitizerId);
+  return check != status::kOk ? check : haltContinuousGrab(digitizers[digitizerId]);
 }
 
 int32_t AppContext::ensureCameraManager() noexcept {

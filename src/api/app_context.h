@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/digitizer_slot.h"
+#include "digitizer/digitizer_slot.h"
 #include "camera/camera_manager.h"
 
 namespace vortane {
@@ -66,18 +66,11 @@ class AppContext {
   // Hooks (hooks.cpp).
   int32_t hookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback, void* userData) noexcept;
 
-  // Grabs (grab/).
+  // Grabs: the digitizer check, then the grab layer (grab/grab.h).
   int32_t grab(int32_t digitizerId, int32_t bufferId) noexcept;
   int32_t grabWait(int32_t digitizerId, int32_t waitType) noexcept;
   int32_t grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept;
   int32_t halt(int32_t digitizerId) noexcept;
-  // The halt itself, after the digitizer check (also for control). From a
-  // hook callback it only asks the grab to stop: the grab's end may wait
-  // for that very callback.
-  int32_t haltGrab(DigitizerSlot& slot) noexcept;
-  // True when the digitizer has no running continuous-grab thread; closes
-  // the handle of one that has ended.
-  bool isGrabStopped(DigitizerSlot& slot) noexcept;
 
   // Control and inquire (features/).
   int32_t control(int32_t digitizerId, int32_t controlType, double value) noexcept;
@@ -128,15 +121,6 @@ class AppContext {
   // A release asked for from a callback: the grab is asked to stop and the
   // digitizer's hook thread carries the release out.
   void handReleaseToHookThread(DigitizerSlot& slot) noexcept;
-  // Asks a continuous grab to stop, without waiting for it.
-  void askGrabToStop(DigitizerSlot& slot) noexcept;
-  // Stops a continuous grab and waits until the thread it stopped has
-  // ended (a grab a callback starts meanwhile runs on).
-  void joinGrab(DigitizerSlot& slot) noexcept;
-  // Under grabLock: true when no grab thread runs any more, closing the
-  // handle of one that has ended; a thread past its grab end, which has only
-  // to return, is waited for.
-  static bool closeEndedGrab(DigitizerSlot& slot) noexcept;
 };
 
 // The current context; null while none exists or while the last one is

@@ -3,6 +3,7 @@
 #include "api/app_context.h"
 #include "api/digitizer_setup.h"
 #include "api/status.h"
+#include "grab/grab.h"
 #include "platform/abi/imaging_abi.h"
 
 namespace vortane {
@@ -60,12 +61,7 @@ void AppContext::releaseApplicationSet() noexcept {
   // goes. The context is retired: no call starts another grab meanwhile.
   if (set.image != 0) {
     for (DigitizerSlot& slot : digitizers) {
-      bool grabsIntoImage = false;
-      {
-        platform::ScopedLock guard(slot.grabLock);
-        grabsIntoImage = slot.grabThread.valid() && slot.grabDestination == set.image;
-      }
-      if (grabsIntoImage) joinGrab(slot);
+      if (isGrabbingInto(slot, set.image)) joinGrab(slot);
     }
     ImgFreeBuffer(set.image);
   }

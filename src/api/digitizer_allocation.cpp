@@ -4,6 +4,7 @@
 #include "api/digitizer_setup.h"
 #include "api/hooks.h"
 #include "api/status.h"
+#include "grab/grab.h"
 
 namespace vortane {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "api/digitizer_slot.h"
+#include "digitizer/digitizer_slot.h"
 #include "api/image_kinds.h"
 #include "camera/camera_manager.h"
 

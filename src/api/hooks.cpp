@@ -33,14 +33,10 @@ int32_t AppContext::hookFunction(int32_t digitizerId, int32_t hookType, VtHookFu
 
 namespace {
 
-// The slot whose callback runs on this thread, or null outside callbacks.
-thread_local const DigitizerSlot* tCallbackSlot = nullptr;
 // A retired context this hook thread is to destroy after its callback.
 thread_local AppContext* tContextToDestroy = nullptr;
 
 }  // namespace
-
-bool insideHookCallback() noexcept { return tCallbackSlot != nullptr; }
 
 void destroyContextAfterCallback(AppContext* context) noexcept { tContextToDestroy = context; }
 
@@ -74,9 +70,8 @@ uint32_t hookDispatchThread(void* argument) {
       userData = slot.hookUserData[pair];
     }
     if (function != nullptr && type != 0) {
-      tCallbackSlot = &slot;
+      const CallbackScope running(slot);
       function(type, slot.digitizerNumber, userData);
-      tCallbackSlot = nullptr;
     }
     slot.hookIdleEvent.set();
     if (AppContext* context = tContextToDestroy) {

@@ -4,6 +4,7 @@
 
 #include "api/app_context.h"
 #include "api/status.h"
+#include "grab/grab.h"
 
 namespace vortane {
 namespace {
@@ -116,7 +117,7 @@ int32_t applyTarget(AppContext& context, const ControlRow& row, DigitizerSlot& s
     case ControlTarget::IgnoreFrameDelay:
       return camera.setIgnoreFrameDelay(cameraIndex, argument);
     case ControlTarget::Halt:
-      return context.haltGrab(slot);
+      return haltContinuousGrab(slot);
   }
   return status::kInvalidArgument;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "api/digitizer_slot.h"
+#include "digitizer/digitizer_slot.h"
 #include "features/control_value.h"
 #include "features/feature_ids.h"
 

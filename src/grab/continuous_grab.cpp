@@ -1,10 +1,10 @@
 // IMdigGrabContinuous, the continuous-grab thread, and IMdigHalt.
 #include <algorithm>
 
-#include "api/app_context.h"
-#include "api/hooks.h"
 #include "api/status.h"
+#include "digitizer/hook_signals.h"
 #include "grab/frame_pipeline.h"
+#include "grab/grab.h"
 #include "platform/abi/imaging_abi.h"
 
 namespace vortane {
@@ -33,7 +33,7 @@ void announceFrameEnd(DigitizerSlot& slot, int32_t destination) {
 // grab end. Exit code 0.
 uint32_t continuousGrabThread(void* argument) {
   DigitizerSlot& slot = *static_cast<DigitizerSlot*>(argument);
-  CameraManager& manager = *slot.owner->cameraManager;
+  CameraManager& manager = *slot.owner;
   const FramePipeline pipeline = readFramePipeline(slot);
   const int32_t destination = slot.grabDestination;
   uint32_t pacingInterval = 0;
@@ -81,9 +81,10 @@ uint32_t continuousGrabThread(void* argument) {
   return 0;
 }
 
-}  // namespace
-
-bool AppContext::closeEndedGrab(DigitizerSlot& slot) noexcept {
+// Under grabLock: true when no grab thread runs any more, closing the
+// handle of one that has ended; a thread past its grab end, which has only
+// to return, is waited for.
+bool closeEndedGrab(DigitizerSlot& slot) noexcept {
   if (!slot.grabThread.valid()) return true;
   while (!slot.grabThread.hasEnded()) {
     if (!slot.grabEnding.load()) return false;
@@ -93,19 +94,23 @@ bool AppContext::closeEndedGrab(DigitizerSlot& slot) noexcept {
   return true;
 }
 
-bool AppContext::isGrabStopped(DigitizerSlot& slot) noexcept {
+}  // namespace
+
+bool isGrabStopped(DigitizerSlot& slot) noexcept {
   platform::ScopedLock guard(slot.grabLock);
   return closeEndedGrab(slot);
 }
 
-int32_t AppContext::grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  if (check != status::kOk) return check;
-  DigitizerSlot& slot = digitizers[digitizerId];
+bool isGrabbingInto(DigitizerSlot& slot, int32_t bufferId) noexcept {
+  platform::ScopedLock guard(slot.grabLock);
+  return slot.grabThread.valid() && slot.grabDestination == bufferId;
+}
+
+int32_t startContinuousGrab(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) noexcept {
   platform::ScopedLock guard(slot.grabLock);
   if (!closeEndedGrab(slot)) return status::kBusy;
   slot.grabDestination = bufferId;
-  slot.owner = this;
+  slot.owner = &manager;
   slot.grabEnding.store(false);
   ++slot.grabGeneration;
   slot.grabStopEvent.reset();
@@ -113,13 +118,7 @@ int32_t AppContext::grabContinuous(int32_t digitizerId, int32_t bufferId) noexce
   return status::kOk;
 }
 
-int32_t AppContext::halt(int32_t digitizerId) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  if (check != status::kOk) return check;
-  return haltGrab(digitizers[digitizerId]);
-}
-
-int32_t AppContext::haltGrab(DigitizerSlot& slot) noexcept {
+int32_t haltContinuousGrab(DigitizerSlot& slot) noexcept {
   if (insideHookCallback()) {
     // A grab's end waits for its own digitizer's callback, and that one may
     // be waiting for this very callback: ask, and let the grab end when it
@@ -131,12 +130,12 @@ int32_t AppContext::haltGrab(DigitizerSlot& slot) noexcept {
   return status::kOk;
 }
 
-void AppContext::askGrabToStop(DigitizerSlot& slot) noexcept {
+void askGrabToStop(DigitizerSlot& slot) noexcept {
   platform::ScopedLock guard(slot.grabLock);
   if (slot.grabThread.valid()) slot.grabStopEvent.set();
 }
 
-void AppContext::joinGrab(DigitizerSlot& slot) noexcept {
+void joinGrab(DigitizerSlot& slot) noexcept {
   uint32_t generation = 0;
   {
     platform::ScopedLock guard(slot.grabLock);

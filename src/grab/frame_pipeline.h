@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/digitizer_slot.h"
+#include "digitizer/digitizer_slot.h"
 #include "camera/camera_manager.h"
 
 namespace vortane {

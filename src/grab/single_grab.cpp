@@ -1,17 +1,13 @@
 // IMdigGrab and IMdigGrabWait.
-#include "api/app_context.h"
 #include "api/status.h"
 #include "grab/frame_pipeline.h"
+#include "grab/grab.h"
 
 namespace vortane {
 
-int32_t AppContext::grab(int32_t digitizerId, int32_t bufferId) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  if (check != status::kOk) return check;
-  DigitizerSlot& slot = digitizers[digitizerId];
+int32_t grabOnce(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) noexcept {
   // The continuous grab owns the frame memory and the camera's one fetch.
   if (!isGrabStopped(slot)) return status::kBusy;
-  CameraManager& manager = *cameraManager;
 
   const FramePipeline pipeline = readFramePipeline(slot);
   const int32_t sharpenStrength = slot.sharpenStrength.load(std::memory_order_relaxed);
@@ -33,12 +29,9 @@ int32_t AppContext::grab(int32_t digitizerId, int32_t bufferId) noexcept {
   return fetched;
 }
 
-int32_t AppContext::grabWait(int32_t digitizerId, int32_t waitType) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  if (check != status::kOk) return check;
+int32_t waitForGrab(DigitizerSlot& slot, CameraManager& manager, int32_t waitType) noexcept {
   if (waitType != VT_GRAB_END) return status::kInvalidArgument;
-  CameraManager& manager = *cameraManager;
-  const int32_t cameraIndex = digitizers[digitizerId].cameraIndex;
+  const int32_t cameraIndex = slot.cameraIndex;
 
   int32_t timeoutMs = 0;
   (void)manager.getGrabTimeout(cameraIndex, timeoutMs);  // a bad slot shows in the next call

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "api/hooks.h"
+#include "digitizer/hook_signals.h"
 #include "platform/kernel.h"
 #include "support/stand_ins.h"
 

@@ -12,6 +12,7 @@
 namespace vortane {
 
 class AppContext;
+class CameraManager;
 
 inline constexpr int kHookPairCount = 4;
 inline constexpr int kHookEventCount = 5;
@@ -59,7 +60,7 @@ struct DigitizerSlot {
   platform::Event grabStopEvent;  // reset by the starter, set by halt, tested by G
   std::atomic<bool> grabEnding{false};  // set by G once all that is left is to return
   int32_t grabDestination = 0;
-  AppContext* owner = nullptr;
+  CameraManager* owner = nullptr;  // the camera manager the grab thread reaches the camera through
   int32_t hookBufferIndex = 0;  // G only
 
   // Hooks. hookLock guards hookTypes, hookFunctions, hookUserData and the
