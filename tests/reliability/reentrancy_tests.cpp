@@ -123,12 +123,9 @@ std::string describe(const Row& row, Hook hook) {
          kHook[static_cast<int>(hook)] + " hook, while the application is in " + kApp[static_cast<int>(row.app)];
 }
 
-// The application set and digitizer 1, as the callback and the test see them.
-struct Scene {
-  int32_t application = 0;
-  int32_t system = 0;
-  int32_t display = 0;
-  int32_t image = 0;
+// The application set (its digitizer is 0) and digitizer 1's buffer, as the
+// callback and the test see them.
+struct Scene : ApplicationSet {
   int32_t otherBuffer = 0;
 };
 
