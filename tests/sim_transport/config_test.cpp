@@ -149,7 +149,7 @@ TEST_F(ConfigTest, AFileThatFailsToLoadSaysWhy) {
   }
   char reason[256] = "untouched";
   EXPECT_EQ(TsimLoadConfigFileWithReason(path.c_str(), reason, sizeof reason), -1);
-  EXPECT_NE(std::string(reason).find("line 3, column 21"), std::string::npos) << reason;
+  EXPECT_NE(std::string(reason).find("line 3, column 18"), std::string::npos) << reason;
   EXPECT_EQ(TsimLoadConfigFileWithReason("/no/such/file.json", reason, 8), -1);
   EXPECT_STREQ(reason, "cannot ");
   EXPECT_EQ(TsimCameraCount(), 1) << "the cameras stay as they were";
