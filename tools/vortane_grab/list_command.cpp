@@ -52,7 +52,7 @@ struct Answer {
   std::string value;
   std::optional<int32_t> failedStatus;
 
-  std::string shown() const { return failedStatus ? "(" + statusWords(*failedStatus) + ")" : value; }
+  std::string shown() const { return failedStatus ? statusInParentheses(*failedStatus) : value; }
   Json json() const { return failedStatus ? Json(nullptr) : Json(value); }
 };
 
@@ -102,7 +102,7 @@ CameraEntry describe(int32_t number, const Digitizer& digitizer) {
 }
 
 std::string imageLine(const CameraEntry& entry) {
-  if (entry.imageStatus) return "(" + statusWords(*entry.imageStatus) + ")";
+  if (entry.imageStatus) return statusInParentheses(*entry.imageStatus);
   if (entry.kind == nullptr) return "image kind " + std::to_string(entry.kindCode);
   return std::string(entry.kind->name) + ", " + std::to_string(entry.width) + " x " + std::to_string(entry.height) +
          " (camera pixel format " + std::string(entry.kind->pixelFormat) + ")";

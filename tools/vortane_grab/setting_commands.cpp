@@ -67,7 +67,7 @@ Reading read(const Digitizer& digitizer, const Setting& setting) {
 }
 
 std::string inWords(const Setting& setting, const Reading& reading) {
-  if (reading.status < 0) return "(" + statusWordsWithCode(reading.status) + ")";
+  if (reading.status < 0) return statusInParentheses(reading.status);
   return setting.form == SettingForm::Text ? reading.text : valueInWords(setting, reading.number);
 }
 
@@ -184,7 +184,7 @@ int runSet(std::span<char* const> args) {
   } else {
     std::printf("%s %s\n", std::string(setting.name).c_str(), inWords(setting, read(camera.digitizer, setting)).c_str());
   }
-  if (setting.place == SettingPlace::Digitizer) {
+  if (setting.place == SettingPlace::Digitizer && setting.form != SettingForm::Command) {
     std::printf("(a digitizer setting: it ends when this command frees the digitizer)\n");
   }
   std::fflush(stdout);

@@ -48,6 +48,11 @@ std::string statusWordsWithCode(int32_t status) {
   return words;
 }
 
+std::string statusInParentheses(int32_t status) {
+  // append(), not operator+: GCC 12 warns of a false overlap in "(" + text.
+  return std::string("(").append(statusWords(status)).append(")");
+}
+
 ToolError statusError(const std::string& action, int32_t status) {
   return ToolError(kExitFailure, action + ": " + statusWordsWithCode(status));
 }

@@ -11,5 +11,7 @@ namespace vortane_grab {
 std::string statusWords(int32_t status);
 // The same, followed by " (status N)" for the library's own codes.
 std::string statusWordsWithCode(int32_t status);
+// statusWords() in parentheses, for a value the digitizer did not give.
+std::string statusInParentheses(int32_t status);
 
 }  // namespace vortane_grab
