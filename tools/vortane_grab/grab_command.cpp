@@ -92,6 +92,9 @@ double framesPerSecond(const GrabOutcome& outcome) {
   return outcome.seconds > 0.0 ? outcome.frames / outcome.seconds : 0.0;
 }
 
+// Figures in the JSON summary keep two decimals, as the text does.
+double rounded(double value) { return std::round(value * 100.0) / 100.0; }
+
 std::string timingTitle(GrabMode mode) {
   return mode == GrabMode::Single ? "IMdigGrab call (ms)" : "hook interval (ms)";
 }
@@ -151,14 +154,14 @@ Json summaryJson(const GrabSession& session, const GrabSettings& settings, const
   Json timing = nullptr;
   if (const auto figures = percentiles(outcome.timingMs)) {
     timing = {{"measures", single ? "grab-call" : "hook-interval"},
-              {"p50", figures->p50},
-              {"p90", figures->p90},
-              {"p99", figures->p99}};
+              {"p50", rounded(figures->p50)},
+              {"p90", rounded(figures->p90)},
+              {"p99", rounded(figures->p99)}};
   }
   const Processing processing = processingOf(settings, session);
   Json rate = nullptr;
   if (const auto check = rateCheck(settings, outcome)) {
-    rate = {{"asked", check->asked}, {"measured", check->measured}, {"met", check->met}};
+    rate = {{"asked", check->asked}, {"measured", rounded(check->measured)}, {"met", check->met}};
   }
   const FrameFiles& files = session.files;
   const bool saved = files.savedCount() > 0;
@@ -174,7 +177,7 @@ Json summaryJson(const GrabSession& session, const GrabSettings& settings, const
       {"framesDelivered", outcome.frames},
       {"timeouts", outcome.timeouts},
       {"timeoutMs", session.timeoutMs},
-      {"framesPerSecond", framesPerSecond(outcome)},
+      {"framesPerSecond", rounded(framesPerSecond(outcome))},
       {"timingMs", timing},
       {"processing",
        {{"asked", processing.asked},
