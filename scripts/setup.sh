@@ -10,6 +10,7 @@ test_packages=(
   wine wine32:i386
   cmake make g++ clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev libstb-dev nlohmann-json3-dev
+  libpng-dev
 )
 bench_packages=(libopencv-dev)
 

@@ -141,6 +141,21 @@ TEST_F(ConfigTest, ResetLoadsTheFileTheEnvironmentNames) {
   std::remove(path.c_str());
 }
 
+TEST_F(ConfigTest, AFileThatFailsToLoadSaysWhy) {
+  const std::string path = ::testing::TempDir() + "braskel_sim_bad_config_test.json";
+  {
+    std::ofstream file(path);
+    file << "{\n  \"cameras\": [\n    {\"width\": 64,}\n  ]\n}\n";
+  }
+  char reason[256] = "untouched";
+  EXPECT_EQ(TsimLoadConfigFileWithReason(path.c_str(), reason, sizeof reason), -1);
+  EXPECT_NE(std::string(reason).find("line 3, column 18"), std::string::npos) << reason;
+  EXPECT_EQ(TsimLoadConfigFileWithReason("/no/such/file.json", reason, 8), -1);
+  EXPECT_STREQ(reason, "cannot ");
+  EXPECT_EQ(TsimCameraCount(), 1) << "the cameras stay as they were";
+  std::remove(path.c_str());
+}
+
 TEST_F(ConfigTest, ResetForgetsCamerasButCountsHandlesStillOpen) {
   CameraSession camera;
   ASSERT_NO_FATAL_FAILURE(camera.open());

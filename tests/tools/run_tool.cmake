@@ -1,22 +1,26 @@
 # Runs vortane-grab once and checks what it did. Called by CTest as
 #   cmake -DTOOL=... [-DEMULATOR=...] -DARGS=a|b|c -DEXIT=n [-DOUTPUT=re|re]
-#         [-DERROR=re] [-DCONFIG_ENV=file] [-DPNG_DIR=dir -DPNGS=a.png|b.png
-#         -DPNG_SIZE=WxH] -P run_tool.cmake
+#         [-DERROR=re] [-DJSON=path=value|...] [-DCONFIG_ENV=file]
+#         [-DLIBRARY_DIR=dir] [-DFILES_DIR=dir -DFILES=a.png|b.raw|b.json
+#         -DPNG_SIZE=WxH -DPNG_BITS=n -DRAW_BYTES=n] -P run_tool.cmake
 # Every regular expression in OUTPUT must match stdout. With ERROR, stderr
 # must be exactly one line that matches it; without, stderr must be empty.
-# With PNG_DIR, the folder is emptied first and must end up holding exactly
-# the PNGS, each a PNG image of PNG_SIZE pixels.
+# With JSON, stdout must be one JSON object in which each dotted path holds
+# its value. LIBRARY_DIR is searched first for shared libraries (native
+# builds). With FILES_DIR, the folder is emptied first and must end up
+# holding exactly the FILES: each .png a PNG image of PNG_SIZE pixels and
+# PNG_BITS bits a sample, each .raw RAW_BYTES long, each .json an object.
 
 function(split out text)
   string(REPLACE "|" ";" list "${text}")
   set(${out} "${list}" PARENT_SCOPE)
 endfunction()
 
-function(check_png file size)
+function(check_png file size bits)
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "missing ${file}")
   endif()
-  file(READ "${file}" header LIMIT 24 HEX)
+  file(READ "${file}" header LIMIT 25 HEX)
   string(SUBSTRING "${header}" 0 16 signature)
   if(NOT signature STREQUAL "89504e470d0a1a0a")
     message(FATAL_ERROR "${file} is not a PNG image (header ${header})")
@@ -28,11 +32,52 @@ function(check_png file size)
   if(NOT "${width}x${height}" STREQUAL "${size}")
     message(FATAL_ERROR "${file} is ${width}x${height}, expected ${size}")
   endif()
+  string(SUBSTRING "${header}" 48 2 bits_hex)
+  math(EXPR depth "0x${bits_hex}")
+  if(NOT depth EQUAL bits)
+    message(FATAL_ERROR "${file} has ${depth} bits a sample, expected ${bits}")
+  endif()
+endfunction()
+
+function(check_file file)
+  if(file MATCHES "\\.png$")
+    check_png("${file}" "${PNG_SIZE}" "${PNG_BITS}")
+  elseif(file MATCHES "\\.raw$")
+    file(SIZE "${file}" bytes)
+    if(NOT bytes EQUAL RAW_BYTES)
+      message(FATAL_ERROR "${file} has ${bytes} bytes, expected ${RAW_BYTES}")
+    endif()
+  else()
+    file(READ "${file}" text)
+    string(JSON kind ERROR_VARIABLE failure TYPE "${text}")
+    if(NOT kind STREQUAL "OBJECT")
+      message(FATAL_ERROR "${file} is not a JSON object: ${failure}")
+    endif()
+  endif()
+endfunction()
+
+# Fails unless `text` is a JSON object whose dotted paths hold the values.
+function(check_json text checks)
+  split(pairs "${checks}")
+  foreach(pair IN LISTS pairs)
+    string(FIND "${pair}" "=" equals)
+    string(SUBSTRING "${pair}" 0 ${equals} path)
+    math(EXPR after "${equals} + 1")
+    string(SUBSTRING "${pair}" ${after} -1 expected)
+    string(REPLACE "." ";" keys "${path}")
+    string(JSON actual ERROR_VARIABLE failure GET "${text}" ${keys})
+    if(failure OR NOT actual STREQUAL expected)
+      message(FATAL_ERROR "JSON ${path} is '${actual}', expected '${expected}' ${failure}\n${report}")
+    endif()
+  endforeach()
 endfunction()
 
 set(ENV{BRASKEL_SIM_CONFIG} "${CONFIG_ENV}")
-if(PNG_DIR)
-  file(REMOVE_RECURSE "${PNG_DIR}")
+if(LIBRARY_DIR)
+  set(ENV{LD_LIBRARY_PATH} "${LIBRARY_DIR}")
+endif()
+if(FILES_DIR)
+  file(REMOVE_RECURSE "${FILES_DIR}")
 endif()
 split(arguments "${ARGS}")
 execute_process(COMMAND ${EMULATOR} ${TOOL} ${arguments}
@@ -58,15 +103,19 @@ elseif(NOT error STREQUAL "")
   message(FATAL_ERROR "stderr is not empty\n${report}")
 endif()
 
-if(PNG_DIR)
-  file(GLOB found RELATIVE "${PNG_DIR}" "${PNG_DIR}/*")
-  split(expected "${PNGS}")
+if(DEFINED JSON)
+  check_json("${output}" "${JSON}")
+endif()
+
+if(FILES_DIR)
+  file(GLOB found RELATIVE "${FILES_DIR}" "${FILES_DIR}/*")
+  split(expected "${FILES}")
   list(SORT found)
   list(SORT expected)
   if(NOT found STREQUAL expected)
-    message(FATAL_ERROR "${PNG_DIR} holds '${found}', expected '${expected}'\n${report}")
+    message(FATAL_ERROR "${FILES_DIR} holds '${found}', expected '${expected}'\n${report}")
   endif()
   foreach(name IN LISTS expected)
-    check_png("${PNG_DIR}/${name}" "${PNG_SIZE}")
+    check_file("${FILES_DIR}/${name}")
   endforeach()
 endif()

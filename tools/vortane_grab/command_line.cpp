@@ -73,21 +73,27 @@ std::string_view ParsedOptions::value(std::string_view longName) const {
   return found == given_.rend() ? std::string_view() : found->second;
 }
 
-ParsedOptions parseOptions(std::span<const Option> options, std::span<char* const> args) {
+void ParsedOptions::addOperand(std::string_view operand, size_t maxOperands) {
+  if (operands_.size() == maxOperands) throw usageError("unexpected argument " + quoted(operand));
+  operands_.push_back(operand);
+}
+
+ParsedOptions parseOptions(std::span<const Option> options, std::span<char* const> args, size_t maxOperands) {
   ParsedOptions parsed;
   size_t next = 0;
   while (next < args.size()) {
     const std::string_view argument = args[next++];
     if (argument == "--") {
-      if (next < args.size()) throw usageError("unexpected argument " + quoted(args[next]));
+      for (; next < args.size(); ++next) parsed.addOperand(args[next], maxOperands);
       break;
     }
     if (argument.size() > 2 && argument.starts_with("--")) {
       parseLong(options, args, next, parsed);
-    } else if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-') {
+    } else if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-' &&
+               !(maxOperands > 0 && argument[1] >= '0' && argument[1] <= '9')) {  // "-5" is a value
       parseShort(options, args, next, parsed);
     } else {
-      throw usageError("unexpected argument " + quoted(argument));
+      parsed.addOperand(argument, maxOperands);
     }
   }
   return parsed;

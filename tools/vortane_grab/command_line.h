@@ -1,6 +1,6 @@
 // GNU-style options from a table: --long, --long=value, --long value, -s,
 // -s value, -svalue and bundled short flags (-xy); "--" ends the options.
-// Commands take no other arguments.
+// Arguments that are not options are the command's operands.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,21 @@ class ParsedOptions {
   // The value given last for an option that has(); empty for a flag.
   std::string_view value(std::string_view longName) const;
 
+  // The arguments that are not options, in order.
+  const std::vector<std::string_view>& operands() const { return operands_; }
+
   void add(std::string_view longName, std::string_view value) { given_.emplace_back(longName, value); }
+  // Throws a usage error for one operand more than `maxOperands`.
+  void addOperand(std::string_view operand, size_t maxOperands);
 
  private:
   std::vector<std::pair<std::string_view, std::string_view>> given_;  // views into the table and argv
+  std::vector<std::string_view> operands_;                            // views into argv
 };
 
 // Throws a usage error for an unknown option, a missing value, a value given
-// to a flag, and any argument that is not an option.
-ParsedOptions parseOptions(std::span<const Option> options, std::span<char* const> args);
+// to a flag, and more than `maxOperands` arguments that are not options.
+ParsedOptions parseOptions(std::span<const Option> options, std::span<char* const> args, size_t maxOperands = 0);
 
 // One line per option for --help: "  -n, --frames=N    help".
 std::string describeOptions(std::span<const Option> options);

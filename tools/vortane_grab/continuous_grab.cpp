@@ -68,6 +68,7 @@ void watch(const GrabSession& session, const GrabSettings& settings, Clock::time
       outcome.failure = ToolError(kExitFailure, "the continuous grab ended by itself after " + std::to_string(seen) +
                                                     " frames: the camera stopped delivering");
     }
+    if (!outcome.failure) outcome.failure = session.files.failure();
     if (!outcome.failure && interrupted()) outcome.failure = interruptedError(seen);
     progress.update(seen, timeouts.total(), millisecondsBetween(start, now) / 1000.0);
   }
@@ -80,7 +81,7 @@ GrabOutcome grabContinuous(GrabSession& session, const GrabSettings& settings) {
   const int32_t digitizer = session.digitizer.id();
   const ImageBuffer& buffer = *session.buffer;
   GrabOutcome outcome;
-  ProgressLine progress(settings.frames);
+  ProgressLine progress(settings.frames, settings.json);
   const Clock::time_point start = Clock::now();
   session.hooks.arm(settings.frames, settings.saveEvery, buffer, session.files, start);
   {
@@ -97,6 +98,7 @@ GrabOutcome grabContinuous(GrabSession& session, const GrabSettings& settings) {
   progress.finish(outcome.frames, outcome.timeouts, outcome.seconds);
   // After the halt the buffer holds the last frame the grab put.
   if (settings.saveEvery == 0 && outcome.frames > 0) session.files.save(buffer, outcome.frames);
+  if (!outcome.failure) outcome.failure = session.files.failure();
   return outcome;
 }
 

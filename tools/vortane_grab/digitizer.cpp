@@ -3,6 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "image_kinds.h"
+#include "stand_in_exports.h"
+#include "status_words.h"
 #include "tool_error.h"
 #include "vortane/vortane.h"
 
@@ -12,7 +15,30 @@ namespace {
 // Text inquiries write at most this many bytes, terminator included.
 constexpr size_t kTextCapacity = 100;
 
+// The camera's pixel-format feature, as the transport layer holds it.
+constexpr uint32_t kPixelFormatFeature = 0x120;
+
+// The camera's pixel format when the library refused it; empty when the
+// format is one it takes (the refusal is the model's) or cannot be read.
+std::string refusedPixelFormat(int32_t number) {
+  const auto cameraText = standInExports().cameraText;
+  char format[64] = {};
+  if (cameraText == nullptr || cameraText(number, kPixelFormatFeature, format, sizeof format) < 0) return {};
+  return isTakenPixelFormat(format) ? std::string() : std::string(format);
+}
+
 }  // namespace
+
+std::string openFailureWords(int32_t number, int32_t status) {
+  if (status == VT_STATUS_UNSUPPORTED) {
+    const std::string format = refusedPixelFormat(number);
+    if (!format.empty()) {
+      return "unsupported pixel format " + format + ": the library takes " + std::string(kTakenPixelFormats) +
+             " (status " + std::to_string(status) + ")";
+    }
+  }
+  return statusWordsWithCode(status);
+}
 
 LibraryContext::~LibraryContext() { IMappFreeDefault(0, 0, 0, 0, 0); }
 
@@ -26,7 +52,9 @@ int32_t Digitizer::allocate(int32_t systemId, int32_t number, std::optional<Digi
 Digitizer Digitizer::open(int32_t systemId, int32_t number) {
   std::optional<Digitizer> digitizer;
   const int32_t status = allocate(systemId, number, digitizer);
-  if (status < 0) throw statusError("cannot open camera " + std::to_string(number), status);
+  if (status < 0) {
+    throw ToolError(kExitFailure, "cannot open camera " + std::to_string(number) + ": " + openFailureWords(number, status));
+  }
   return std::move(*digitizer);
 }
 

@@ -20,6 +20,11 @@ class LibraryContext {
   LibraryContext& operator=(const LibraryContext&) = delete;
 };
 
+// Why digitizer `number` cannot be opened, in words with the status: names
+// the camera's pixel format when the library refuses it and the stand-in
+// transport layer tells which it is.
+std::string openFailureWords(int32_t number, int32_t status);
+
 class Digitizer {
  public:
   // Allocates digitizer `number` (the camera's place in the transport

@@ -30,8 +30,8 @@ void applySettings(const Digitizer& digitizer, const GrabSettings& settings) {
 }  // namespace
 
 GrabSession::GrabSession(const GrabSettings& settings)
-    : files(settings.outputDirectory, settings.camera),
-      digitizer(Digitizer::open(imaging.systemId(), settings.camera)) {
+    : files(settings.outputDirectory, settings.fileFormat),
+      digitizer(openChosenCamera(imaging.systemId(), settings.camera, cameraNumber)) {
   applySettings(digitizer, settings);
   digitizer.inquireText(VT_INQ_MODEL_NAME, model);
   const int32_t kindCode = digitizer.inquire(VT_INQ_IMAGE_KIND, "the image kind");
@@ -41,6 +41,7 @@ GrabSession::GrabSession(const GrabSettings& settings)
   width = digitizer.inquire(VT_INQ_WIDTH, "the image width");
   height = digitizer.inquire(VT_INQ_HEIGHT, "the image height");
   timeoutMs = digitizer.inquire(VT_CTL_GRAB_TIMEOUT, "the grab time-out");
+  files.nameAfter(cameraNumber);
   buffer.emplace(imaging.systemId(), *kind, width, height);
 }
 

@@ -21,6 +21,7 @@ struct GrabSession {
   // settings and allocates the destination buffer; throws a ToolError.
   explicit GrabSession(const GrabSettings& settings);
 
+  int32_t cameraNumber = 0;  // the digitizer number of the chosen camera, set while opening it
   LibraryContext library;
   ImagingSystem imaging;
   FrameFiles files;

@@ -12,7 +12,7 @@ namespace vortane_grab {
 namespace {
 
 constexpr Option kGrabOptions[] = {
-    {"camera", 'c', "K", "camera to grab from, its place in the device list (default 0)"},
+    {"camera", 'c', "K", "camera to grab from: its place in the device list or its serial number (default 0)"},
     {"frames", 'n', "N", "frames to grab (default 10)"},
     {"mode", 'm', "MODE", "single: one IMdigGrab per frame; continuous: IMdigGrabContinuous (default single)"},
     {"trigger-mode", 0, "on|off", "switch the camera's trigger on or off"},
@@ -26,8 +26,10 @@ constexpr Option kGrabOptions[] = {
     {"timeout", 't', "MS", "grab time-out in milliseconds (default the library's, 5000)"},
     {"frame-delay", 0, "MS", "drop frames that complete within MS milliseconds of their request (0 to 1000)"},
     {"max-timeouts", 0, "K", "give up after K time-outs in a row (default 3; 0: never)"},
-    {"output", 'o', "DIR", "folder for the PNG files, made if missing (default .)"},
+    {"output", 'o', "DIR", "folder for the files, made if missing (default .)"},
     {"every", 'e', "K", "save every K-th frame (default: the last frame only)"},
+    {"raw", 0, {}, "save the bytes as grabbed (.raw) with a JSON sidecar (.json) instead of PNG"},
+    {"json", 0, {}, "print the summary as one JSON object, and no progress"},
     {"config", 0, "FILE", "take the cameras from a JSON camera configuration (stand-in transport layer)"},
     {"help", 'h', {}, "show this help and exit"},
 };
@@ -36,9 +38,12 @@ constexpr char kGrabUsage[] =
     "Usage: vortane-grab grab [OPTION]...\n"
     "Grabs frames from one camera through its VORTANE digitizer, shows the\n"
     "progress, and saves the last frame (or every K-th) as a PNG file named\n"
-    "cameraK-NNNNNN.png. Ends with a summary: frames, time-outs, frames per\n"
-    "second and timing percentiles (single mode: how long each IMdigGrab call\n"
-    "takes; continuous mode: the interval between frame-end hooks).\n"
+    "cameraK-NNNNNN.png (16-bit for 16-bit frames, 8-bit otherwise). Ends with\n"
+    "a summary: frames, time-outs, frames per second, timing percentiles\n"
+    "(single mode: how long each IMdigGrab call takes; continuous mode: the\n"
+    "interval between frame-end hooks), the processing the frames really got\n"
+    "and, with --rate, the trigger rate reached. The first Ctrl-C stops the\n"
+    "grab within the grab time-out; a second one quits at once.\n"
     "\n"
     "Options:\n";
 
@@ -46,7 +51,6 @@ constexpr Choice kModes[] = {{"single", int32_t(GrabMode::Single)}, {"continuous
 constexpr Choice kOnOff[] = {{"on", VT_ON}, {"off", VT_OFF}};
 
 constexpr int32_t kMaxFrames = 1000000;
-constexpr int32_t kMaxCamera = 63;
 constexpr int32_t kMaxFrameDelayMs = 1000;
 constexpr int32_t kMaxRate = 1000;
 constexpr int32_t kMaxInt = 0x7fffffff;
@@ -87,7 +91,8 @@ std::optional<GrabSettings> parseGrabSettings(std::span<char* const> args) {
 
   GrabSettings settings;
   if (parsed.has("config")) settings.configPath = std::string(parsed.value("config"));
-  settings.camera = integerOption(parsed, "camera", settings.camera, 0, kMaxCamera);
+  if (parsed.has("camera")) settings.camera.text = std::string(parsed.value("camera"));
+  checkCameraChoice(settings.camera.text);
   settings.frames = integerOption(parsed, "frames", settings.frames, 1, kMaxFrames);
   settings.mode = GrabMode(choiceOption(parsed, "mode", kModes, int32_t(settings.mode)));
   settings.triggerMode = optionalChoice(parsed, "trigger-mode", kOnOff);
@@ -103,6 +108,8 @@ std::optional<GrabSettings> parseGrabSettings(std::span<char* const> args) {
   if (parsed.has("output")) settings.outputDirectory = std::string(parsed.value("output"));
   if (settings.outputDirectory.empty()) throw usageError("--output: the folder name is empty");
   settings.saveEvery = integerOption(parsed, "every", settings.saveEvery, 1, kMaxFrames);
+  if (parsed.has("raw")) settings.fileFormat = FileFormat::Raw;
+  settings.json = parsed.has("json");
   if (settings.triggerRate) requireSoftwareTrigger(settings);
   return settings;
 }

@@ -6,13 +6,16 @@
 #include <span>
 #include <string>
 
+#include "camera_choice.h"
+#include "frame_files.h"
+
 namespace vortane_grab {
 
 enum class GrabMode { Single, Continuous };
 
 struct GrabSettings {
   std::optional<std::string> configPath;  // stand-in camera configuration
-  int32_t camera = 0;
+  CameraChoice camera;
   int32_t frames = 10;
   GrabMode mode = GrabMode::Single;
   // Digitizer settings; those not given stay as the library allocates them.
@@ -29,6 +32,8 @@ struct GrabSettings {
   int32_t maxTimeouts = 3;  // time-outs in a row before giving up; 0: never
   std::string outputDirectory = ".";
   int32_t saveEvery = 0;  // 0: save the last frame only
+  FileFormat fileFormat = FileFormat::Png;
+  bool json = false;  // the summary as one JSON object, no progress line
 };
 
 // The settings; nullopt when --help was asked for, after printing the help.

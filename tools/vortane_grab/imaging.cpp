@@ -1,7 +1,7 @@
 #include "imaging.h"
 
 #include "imaging_abi.h"
-#include "imaging_sim/control.h"
+#include "stand_in_exports.h"
 #include "tool_error.h"
 
 namespace vortane_grab {
@@ -31,7 +31,8 @@ ImagingSystem::~ImagingSystem() {
   ImgFreeApplication(applicationId_);
 }
 
-ImageBuffer::ImageBuffer(int32_t systemId, const ImageKind& kind, int32_t width, int32_t height) {
+ImageBuffer::ImageBuffer(int32_t systemId, const ImageKind& kind, int32_t width, int32_t height)
+    : kind_(kind), width_(width), height_(height) {
   if (kind.colourBuffer) {
     const int64_t attribute = kind.bands == 3 ? imaging_abi::kAttributeColorImage : imaging_abi::kAttributeImage;
     ImgAllocBufferColor(systemId, kind.bands, width, height, kind.bits, attribute, &id_);
@@ -50,6 +51,18 @@ ImageBuffer::ImageBuffer(int32_t systemId, const ImageKind& kind, int32_t width,
 
 ImageBuffer::~ImageBuffer() { ImgFreeBuffer(id_); }
 
-bool ImageBuffer::savePng(const char* path) const noexcept { return IsimSavePng(id_, path) == 0; }
+size_t ImageBuffer::bytes() const {
+  return static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(kind_.bands) *
+         static_cast<size_t>(kind_.bits / 8);
+}
+
+bool ImageBuffer::canReadBack() { return standInExports().readPixels != nullptr; }
+
+bool ImageBuffer::readPixels(std::vector<uint8_t>& pixels) const {
+  const auto read = standInExports().readPixels;
+  if (read == nullptr) return false;
+  pixels.resize(bytes());
+  return read(id_, pixels.data(), static_cast<uint32_t>(pixels.size())) == static_cast<int32_t>(pixels.size());
+}
 
 }  // namespace vortane_grab

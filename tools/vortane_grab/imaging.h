@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image_kinds.h"
 
@@ -34,15 +35,25 @@ class ImageBuffer {
   ImageBuffer& operator=(const ImageBuffer&) = delete;
 
   int32_t id() const { return id_; }
+  const ImageKind& kind() const { return kind_; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  // width x height x bands x bytes per sample.
+  size_t bytes() const;
 
-  // Writes the buffer as a PNG file; false when that fails. Goes through the
-  // stand-in imaging library's control interface: with the real library an
-  // application saves a buffer with the library's own export call instead.
-  // Safe beside a running continuous grab into the buffer.
-  bool savePng(const char* path) const noexcept;
+  // Whether this imaging library can read a buffer back (only the stand-in
+  // can, through IsimReadPixels).
+  static bool canReadBack();
+  // The pixels as the grab left them, packed (bands interleaved, 16-bit
+  // samples in host order); false when they cannot be read. Safe beside a
+  // running continuous grab into the buffer.
+  bool readPixels(std::vector<uint8_t>& pixels) const;
 
  private:
   int32_t id_ = 0;
+  const ImageKind& kind_;
+  int32_t width_;
+  int32_t height_;
 };
 
 }  // namespace vortane_grab

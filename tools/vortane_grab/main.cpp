@@ -1,15 +1,19 @@
-// vortane-grab: lists the cameras VORTANE offers as digitizers and grabs
-// frames from one of them. Exit status 0 on success, 1 when the library or
-// a camera reports a failure, 2 for a wrong command line; a failure is
-// reported as one line on stderr.
+// vortane-grab: lists the cameras VORTANE offers as digitizers, reads and
+// sets their settings and grabs frames from one of them. Exit status 0 on
+// success, 1 when the library or a camera reports a failure, 2 for a wrong
+// command line, 130 for a second Ctrl-C; a failure is reported as one line
+// on stderr.
 #include <cstdio>
 #include <exception>
 #include <span>
 #include <string_view>
 
 #include "grab_command.h"
+#include "library_version.h"
 #include "list_command.h"
+#include "setting_commands.h"
 #include "tool_error.h"
+#include "vortane/vortane.h"
 
 namespace {
 
@@ -23,7 +27,10 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"list", "list the cameras the transport layer offers", vortane_grab::runList},
-    {"grab", "grab frames from one camera and save them as PNG files", vortane_grab::runGrab},
+    {"info", "show every setting of one camera's digitizer, in words", vortane_grab::runInfo},
+    {"get", "show one setting of a camera's digitizer", vortane_grab::runGet},
+    {"set", "change one setting of a camera's digitizer", vortane_grab::runSet},
+    {"grab", "grab frames from one camera and save them as PNG or raw files", vortane_grab::runGrab},
 };
 
 constexpr char kProgram[] = "vortane-grab";
@@ -36,12 +43,13 @@ void printUsage() {
       "Commands:\n",
       kProgram);
   for (const Command& command : kCommands) {
-    std::printf("  %-6s %s\n", std::string(command.name).c_str(), std::string(command.summary).c_str());
+    std::printf("  %-5s  %s\n", std::string(command.name).c_str(), std::string(command.summary).c_str());
   }
   std::printf(
       "\n"
       "Options:\n"
       "  -h, --help   show this help and exit; '%s COMMAND --help' shows a command's options\n"
+      "  --version    show the tool's and the library's version and exit\n"
       "\n"
       "With the stand-in transport layer the cameras come from a JSON camera\n"
       "configuration: --config FILE, or the file the BRASKEL_SIM_CONFIG\n"
@@ -49,8 +57,14 @@ void printUsage() {
       "at 60 frames per second.\n"
       "\n"
       "Exit status: 0 on success, 1 when the library or a camera reports a\n"
-      "failure, 2 for a wrong command line.\n",
+      "failure, 2 for a wrong command line, 130 when a second Ctrl-C ends a grab.\n",
       kProgram);
+}
+
+void printVersion() {
+  std::printf("%s %d.%d.%d, built with the VORTANE header %d.%d.%d\n", kProgram, VT_VERSION_MAJOR, VT_VERSION_MINOR,
+              VT_VERSION_PATCH, VT_VERSION_MAJOR, VT_VERSION_MINOR, VT_VERSION_PATCH);
+  std::printf("VORTANE library file version: %s\n", vortane_grab::libraryFileVersion().c_str());
 }
 
 int fail(const ToolError& error, std::string_view command) {
@@ -74,6 +88,10 @@ int main(int argc, char** argv) {
   const std::string_view first = args[0];
   if (first == "--help" || first == "-h") {
     printUsage();
+    return 0;
+  }
+  if (first == "--version") {
+    printVersion();
     return 0;
   }
   for (const Command& command : kCommands) {

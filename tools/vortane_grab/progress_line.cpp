@@ -18,19 +18,20 @@ constexpr double kLinePeriodSeconds = 1.0;
 
 }  // namespace
 
-ProgressLine::ProgressLine(int32_t totalFrames)
+ProgressLine::ProgressLine(int32_t totalFrames, bool quiet)
     : totalFrames_(totalFrames),
+      quiet_(quiet),
       terminal_(VORTANE_GRAB_ISATTY(stdout) != 0),
       nextShowing_(terminal_ ? 0.0 : kLinePeriodSeconds) {}
 
 void ProgressLine::update(int32_t frames, int32_t timeouts, double seconds) {
-  if (seconds < nextShowing_) return;
+  if (quiet_ || seconds < nextShowing_) return;
   nextShowing_ = seconds + (terminal_ ? kTerminalPeriodSeconds : kLinePeriodSeconds);
   show(frames, timeouts, seconds);
 }
 
 void ProgressLine::finish(int32_t frames, int32_t timeouts, double seconds) {
-  if (!terminal_) return;
+  if (quiet_ || !terminal_) return;
   show(frames, timeouts, seconds);
   std::fputc('\n', stdout);
   std::fflush(stdout);

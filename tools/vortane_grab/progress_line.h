@@ -10,7 +10,8 @@ namespace vortane_grab {
 
 class ProgressLine {
  public:
-  explicit ProgressLine(int32_t totalFrames);
+  // A quiet line shows nothing (stdout is kept for --json).
+  ProgressLine(int32_t totalFrames, bool quiet);
 
   // Shows the state when the last showing is old enough.
   void update(int32_t frames, int32_t timeouts, double seconds);
@@ -21,6 +22,7 @@ class ProgressLine {
   void show(int32_t frames, int32_t timeouts, double seconds);
 
   int32_t totalFrames_;
+  bool quiet_;
   bool terminal_;
   double nextShowing_;  // seconds into the grab
   int lastWidth_ = 0;         // of the line on the terminal

@@ -11,7 +11,7 @@ GrabOutcome grabSingle(GrabSession& session, const GrabSettings& settings) {
   GrabOutcome outcome;
   outcome.timingMs.reserve(static_cast<size_t>(settings.frames));
   TimeoutCount timeouts(settings.maxTimeouts);
-  ProgressLine progress(settings.frames);
+  ProgressLine progress(settings.frames, settings.json);
   const Clock::time_point start = Clock::now();
   while (outcome.frames < settings.frames && !outcome.failure) {
     if (interrupted()) {
@@ -32,6 +32,7 @@ GrabOutcome grabSingle(GrabSession& session, const GrabSettings& settings) {
       outcome.timingMs.push_back(millisecondsBetween(called, returned));
       if (settings.saveEvery > 0 && outcome.frames % settings.saveEvery == 0) {
         session.files.save(buffer, outcome.frames);
+        outcome.failure = session.files.failure();
       }
     }
     progress.update(outcome.frames, timeouts.total(), millisecondsBetween(start, Clock::now()) / 1000.0);
@@ -39,6 +40,7 @@ GrabOutcome grabSingle(GrabSession& session, const GrabSettings& settings) {
   progress.finish(outcome.frames, timeouts.total(), outcome.seconds);
   outcome.timeouts = timeouts.total();
   if (settings.saveEvery == 0 && outcome.frames > 0) session.files.save(buffer, outcome.frames);
+  if (!outcome.failure) outcome.failure = session.files.failure();
   return outcome;
 }
 

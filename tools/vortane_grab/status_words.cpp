@@ -42,10 +42,19 @@ std::string statusWords(int32_t status) {
   return words.empty() ? "transport layer error " + std::to_string(status) : std::string(words);
 }
 
+std::string statusWordsWithCode(int32_t status) {
+  std::string words = statusWords(status);
+  if (!libraryWords(status).empty()) words += " (status " + std::to_string(status) + ")";
+  return words;
+}
+
+std::string statusInParentheses(int32_t status) {
+  // append(), not operator+: GCC 12 warns of a false overlap in "(" + text.
+  return std::string("(").append(statusWords(status)).append(")");
+}
+
 ToolError statusError(const std::string& action, int32_t status) {
-  std::string message = action + ": " + statusWords(status);
-  if (!libraryWords(status).empty()) message += " (status " + std::to_string(status) + ")";
-  return ToolError(kExitFailure, message);
+  return ToolError(kExitFailure, action + ": " + statusWordsWithCode(status));
 }
 
 }  // namespace vortane_grab

@@ -29,12 +29,29 @@ auto guarded(decltype(std::declval<Body>()()) failed, Body&& body) noexcept {
   }
 }
 
-int32_t loadText(const std::string& text) {
-  std::string error;
+// Loads a configuration; -1 and the parser's message in `error` when the
+// text is not a valid configuration.
+int32_t loadText(const std::string& text, std::string& error) {
   const std::optional<SimConfig> config = parseConfig(text, error);
   if (!config) return kBad;
   Simulator::instance().load(*config);
   return static_cast<int32_t>(config->cameras.size());
+}
+
+int32_t loadText(const std::string& text) {
+  std::string error;
+  return loadText(text, error);
+}
+
+int32_t loadFile(const char* path, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  if (!file) {
+    error = "cannot read the file";
+    return kBad;
+  }
+  return loadText(text.str(), error);
 }
 
 std::string bytesOf(const char* bytes, uint32_t length) {
@@ -68,11 +85,22 @@ void TsimClearCameras(void) {
 int32_t TsimLoadConfigFile(const char* path) {
   if (path == nullptr) return kBad;
   return guarded(kBad, [&] {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return kBad;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return transport_sim::loadText(text.str());
+    std::string error;
+    return transport_sim::loadFile(path, error);
+  });
+}
+
+int32_t TsimLoadConfigFileWithReason(const char* path, char* reason, uint32_t capacity) {
+  if (path == nullptr) return kBad;
+  return guarded(kBad, [&] {
+    std::string error;
+    const int32_t result = transport_sim::loadFile(path, error);
+    if (result < 0 && reason != nullptr && capacity > 0) {
+      const size_t length = std::min<size_t>(error.size(), capacity - 1);
+      std::memcpy(reason, error.data(), length);
+      reason[length] = '\0';
+    }
+    return result;
   });
 }
 

@@ -38,6 +38,10 @@ TSIM_EXPORT void TsimClearCameras(void);
  * Returns the number of cameras, or -1 on a parse error. */
 TSIM_EXPORT int32_t TsimLoadConfigFile(const char* path);
 TSIM_EXPORT int32_t TsimLoadConfigText(const char* json);
+/* TsimLoadConfigFile that, on -1, also writes why into `reason` (terminated,
+ * cut to `capacity` bytes): "cannot read the file", or the parser's message
+ * with the line and column of a syntax error. */
+TSIM_EXPORT int32_t TsimLoadConfigFileWithReason(const char* path, char* reason, uint32_t capacity);
 /* Appends a camera; returns its index. The model name defaults to
  * "SIM-K7-0001", the device identifier to "SIMCAM-<index>". */
 TSIM_EXPORT int32_t TsimAddCamera(const char* pixelFormat, int32_t width, int32_t height, double framesPerSecond);

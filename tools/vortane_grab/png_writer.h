@@ -1,0 +1,26 @@
+// PNG images of frames, with every bit of the samples: 8-bit or 16-bit
+// grey, or 8-bit RGB. The image data goes into stored (uncompressed) deflate
+// blocks: no compression library is needed, in either build, and a file is
+// about as large as the frame.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vortane_grab {
+
+struct PngImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 8;   // per sample: 8 or 16
+  int32_t bands = 1;  // 1 grey, 3 RGB
+  // Rows top first; 16-bit samples in host byte order.
+  std::span<const uint8_t> samples;
+};
+
+// The whole file. `image` is one the format holds (bits 8 or 16, bands 1 or
+// 3, samples of exactly the size).
+std::vector<uint8_t> encodePng(const PngImage& image);
+
+}  // namespace vortane_grab
