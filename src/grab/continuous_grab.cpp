@@ -44,11 +44,13 @@ uint32_t continuousGrabThread(void* argument) {
 
   while (!slot.grabStopEvent.isSet()) {
     if (pipeline.softwareTrigger) {
+      // The request first, so that the pacing interval counts from just
+      // before the trigger itself.
+      (void)requestFrameForTrigger(manager, pipeline);
       if (pacingWanted(slot, pipeline)) {
         pacingInterval = 1000u / static_cast<uint32_t>(slot.softwareTriggerRate.load(std::memory_order_relaxed));
         pacingStart = platform::tickCount();
       }
-      (void)requestFrameForTrigger(manager, pipeline);
       (void)manager.executeSoftwareTrigger(pipeline.cameraIndex);
     }
     if (slot.hookIdleEvent.isSet()) signalHook(slot, kHookPairFrameStart);

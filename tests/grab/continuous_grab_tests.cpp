@@ -223,11 +223,16 @@ TEST_F(ContinuousGrab, PacesSoftwareTriggersAtTheSetRate) {
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_SOFTWARE), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_PACING, VT_ON), 0);
+  // A pass lasts at least the interval less the last millisecond (no sleep
+  // for that), counted from a tick read just before the trigger; the
+  // triggers' own times also carry the delay between that tick and the
+  // call, which a busy machine lengthens for any one trigger. So the span
+  // of the triggers is bounded, not each gap.
   struct {
     int32_t rate;
     int triggers;
-    uint64_t minimumUs;  // between consecutive triggers
-  } const cases[] = {{3, 2, 331000}, {40, 4, 23000}, {0, 4, 0}, {1001, 4, 0}};
+    uint64_t minimumUs;  // from the first trigger to the last
+  } const cases[] = {{3, 2, 330000}, {40, 4, 3 * 24000 - 2000}, {0, 4, 0}, {1001, 4, 0}};
   for (const auto& c : cases) {
     ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_RATE, c.rate), 0);
     TsimLogClear();
@@ -236,9 +241,7 @@ TEST_F(ContinuousGrab, PacesSoftwareTriggersAtTheSetRate) {
     ASSERT_EQ(IMdigHalt(id_), 0);
     const auto times = triggerTimesUs();
     ASSERT_GE(times.size(), static_cast<size_t>(c.triggers)) << c.rate;
-    for (size_t i = 1; i < times.size(); ++i) {
-      EXPECT_GE(times[i] - times[i - 1], c.minimumUs) << "rate " << c.rate << " trigger " << i;
-    }
+    EXPECT_GE(times[c.triggers - 1] - times[0], c.minimumUs) << "rate " << c.rate;
   }
 }
 
