@@ -15,7 +15,8 @@
 
 #include <stdint.h>
 
-/* The library's version; the DLL's version resource carries the same. */
+/* The library's version; the DLL's version resource and the CMake package
+ * carry the same. */
 #define VT_VERSION_MAJOR 1
 #define VT_VERSION_MINOR 0
 #define VT_VERSION_PATCH 0
@@ -26,7 +27,12 @@
 #define VT_CALL
 #endif
 
-#if defined(VORTANE_BUILDING_LIBRARY) && defined(__GNUC__) && !defined(_WIN32)
+/* Applications import the functions from VORTANE.dll (through the import
+ * library libvortane.dll.a or vortane.lib); the library itself exports them
+ * through its export definitions, or by visibility in native builds. */
+#if defined(_WIN32) && !defined(VORTANE_BUILDING_LIBRARY)
+#define VT_EXPORT __declspec(dllimport)
+#elif defined(VORTANE_BUILDING_LIBRARY) && defined(__GNUC__) && !defined(_WIN32)
 #define VT_EXPORT __attribute__((visibility("default")))
 #else
 #define VT_EXPORT
