@@ -6,6 +6,9 @@ if(WIN32)
   # single-precision products. Runtimes are linked in statically so that the
   # DLLs need nothing but system DLLs.
   add_compile_options(-msse2 -mfpmath=sse)
+  # Debug information, which the install moves into .debug files beside the
+  # stripped DLLs and programs; it changes no code.
+  add_compile_options(-g)
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endif()
