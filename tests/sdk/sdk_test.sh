@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# sdk_test.sh STEP BUILD_DIR SOURCE_DIR EMULATOR: the installed SDK as a user
+# meets it, in BUILD_DIR/sdk-test. Steps:
+#   install     cmake --install of both components into sdk-test/prefix
+#   layout      the files of the install; the DLLs and the tool stripped, each
+#               with its .debug file and debug link; VORTANE.dll's tables
+#   cmake       the examples as a CMake project of their own, with
+#               find_package(VORTANE CONFIG REQUIRED), each run under Wine
+#   pkg-config  each example compiled with pkg-config's flags into the
+#               install's bin/, and run there
+#   package     cpack's vortane-<version>-win32.zip and its layout
+set -euo pipefail
+[ "$#" -eq 4 ] || { echo "usage: $0 STEP BUILD_DIR SOURCE_DIR EMULATOR" >&2; exit 2; }
+step="$1" build="$2" source="$3" emulator="$4"
+work="$build/sdk-test"
+prefix="$work/prefix"
+objdump=i686-w64-mingw32-objdump
+problems=0
+problem() { echo "problem: $*"; problems=$((problems + 1)); }
+
+# Runs every example in DIR (as DIR/NAME.exe, from DIR) and compares its
+# output with example_outputs.txt.
+run_examples() {
+  local dir="$1" name output expected line index before
+  for name in $(awk '!/^#/ && NF { print $1 }' "$source/tests/sdk/example_outputs.txt" | uniq); do
+    if ! output="$(cd "$dir" && "$emulator" "./$name.exe" 2>&1)"; then
+      problem "$name failed: $output"
+      continue
+    fi
+    output="${output//$'\r'/}"
+    mapfile -t expected < <(awk -v name="$name" '$1 == name { sub(/^[^ ]+ +/, ""); print }' \
+      "$source/tests/sdk/example_outputs.txt")
+    mapfile -t line <<<"$output"
+    before="$problems"
+    if [ "${#line[@]}" -ne "${#expected[@]}" ]; then
+      problem "$name printed ${#line[@]} lines, not ${#expected[@]}: $output"
+      continue
+    fi
+    for index in "${!expected[@]}"; do
+      [[ "${line[$index]}" =~ ${expected[$index]} ]] || problem "$name line $((index + 1)) '${line[$index]}' is not '${expected[$index]}'"
+    done
+    [ "$problems" -eq "$before" ] && echo "$name: ok"
+  done
+}
+
+case "$step" in
+  install)
+    rm -rf "$prefix"
+    cmake --install "$build" --prefix "$prefix" >"$work-install.log" 2>&1 || { cat "$work-install.log"; exit 1; }
+    echo "installed into $prefix"
+    ;;
+  layout)
+    version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION \(.*\))$/\1/p' "$build/CPackConfig.cmake" | tr -d '"')"
+    for file in bin/VORTANE.dll bin/vortane-grab.exe bin/MIL.dll bin/BRASKEL.dll \
+        lib/libvortane.dll.a lib/vortane.lib lib/libMIL.dll.a lib/libBRASKEL.dll.a \
+        include/vortane/vortane.h include/imaging_sim/imaging_library.h include/imaging_sim/control.h \
+        include/transport_sim/control.h lib/cmake/VORTANE/VORTANEConfig.cmake \
+        lib/cmake/VORTANE/VORTANEConfigVersion.cmake lib/pkgconfig/vortane.pc lib/pkgconfig/vortane-simulators.pc \
+        share/doc/vortane/README.md share/doc/vortane/LICENSE.txt share/doc/vortane/examples/CMakeLists.txt \
+        share/doc/vortane/simulators/README.md; do
+      [ -f "$prefix/$file" ] || problem "missing $file"
+    done
+    for file in VORTANE.dll vortane-grab.exe MIL.dll BRASKEL.dll; do
+      sections="$("$objdump" -h "$prefix/bin/$file")"
+      grep -q ' \.debug_' <<<"$sections" && problem "$file keeps debug sections"
+      grep -q ' \.gnu_debuglink ' <<<"$sections" || problem "$file has no debug link"
+      i686-w64-mingw32-objcopy --dump-section .gnu_debuglink="$work/debuglink" "$prefix/bin/$file" "$work/copy"
+      link="$(tr -d '\0' <"$work/debuglink" | tr -cd '[:print:]')"
+      [[ "$link" == "$file.debug"* ]] || problem "$file's debug link names '$link'"
+      "$objdump" -h "$prefix/bin/$file.debug" | grep -q ' \.debug_info ' || problem "$file.debug has no .debug_info"
+    done
+    sh "$source/tests/dll/check_dll_tables.sh" "$objdump" "$prefix/bin/VORTANE.dll" || problem "installed VORTANE.dll tables"
+    grep -qx "Version: $version" "$prefix/lib/pkgconfig/vortane.pc" || problem "vortane.pc is not version $version"
+    ;;
+  cmake)
+    rm -rf "$work/examples-cmake"
+    { cmake -S "$prefix/share/doc/vortane/examples" -B "$work/examples-cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchain-mingw-i686.cmake" &&
+      cmake --build "$work/examples-cmake" -j 4; } >"$work-cmake.log" 2>&1 || { cat "$work-cmake.log"; exit 1; }
+    run_examples "$work/examples-cmake"
+    ;;
+  pkg-config)
+    export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+    # shellcheck disable=SC2046
+    flags=($(pkg-config --cflags --libs vortane vortane-simulators))
+    for example in "$prefix"/share/doc/vortane/examples/*.c "$prefix"/share/doc/vortane/examples/*.cpp; do
+      name="$(basename "${example%.*}")"
+      compiler=i686-w64-mingw32-gcc-posix
+      [[ "$example" == *.cpp ]] && compiler=i686-w64-mingw32-g++-posix
+      "$compiler" -O2 -Wall -Wextra -Werror -Wno-unused-parameter -static "$example" "${flags[@]}" \
+        -o "$prefix/bin/$name.exe" || problem "$name does not build with pkg-config's flags"
+    done
+    run_examples "$prefix/bin"
+    ;;
+  package)
+    rm -rf "$build/package"
+    (cd "$build" && cpack) >"$work-package.log" 2>&1 || { cat "$work-package.log"; exit 1; }
+    archive="$(ls "$build"/package/vortane-*-win32.zip)"
+    listing="$(unzip -Z1 "$archive")"
+    top="$(basename "$archive" .zip)"
+    for file in bin/VORTANE.dll bin/VORTANE.dll.debug bin/vortane-grab.exe bin/MIL.dll lib/libvortane.dll.a \
+        lib/vortane.lib include/vortane/vortane.h lib/cmake/VORTANE/VORTANEConfig.cmake lib/pkgconfig/vortane.pc \
+        share/doc/vortane/LICENSE.txt share/doc/vortane/examples/continuous_grab.c; do
+      grep -qx "$top/$file" <<<"$listing" || problem "$(basename "$archive") lacks $top/$file"
+    done
+    echo "$(basename "$archive"): $(wc -l <<<"$listing") entries, $(stat -c %s "$archive") bytes"
+    ;;
+  *) echo "unknown step $step" >&2; exit 2 ;;
+esac
+[ "$problems" -eq 0 ] || { echo "$problems problems"; exit 1; }
+echo "sdk $step: ok"
