@@ -2,7 +2,8 @@
  * Continuous grab: camera 0 streams into one image buffer while a frame-end
  * hook counts the frames; the main thread waits for 30 of them, then halts.
  *
- * Build: see README.md. Run beside VORTANE.dll and the imaging library's DLLs.
+ * Build it with examples/CMakeLists.txt or pkg-config; run it beside VORTANE.dll
+ * and the imaging library's DLLs.
  */
 #include <windows.h>
 
