@@ -29,17 +29,17 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vortane DESTINATION ${CMAKE_INST
 
 include(CMakePackageConfigHelpers)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VORTANEConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/package/VORTANEConfig.cmake INSTALL_DESTINATION ${VORTANE_CMAKEDIR}
+  ${CMAKE_BINARY_DIR}/package-files/VORTANEConfig.cmake INSTALL_DESTINATION ${VORTANE_CMAKEDIR}
   PATH_VARS CMAKE_INSTALL_BINDIR CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR VORTANE_SIMULATORS_BINDIR)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/VORTANEConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES ${CMAKE_BINARY_DIR}/package/VORTANEConfig.cmake ${CMAKE_BINARY_DIR}/package/VORTANEConfigVersion.cmake
-  DESTINATION ${VORTANE_CMAKEDIR} COMPONENT sdk)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package-files/VORTANEConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/package-files/VORTANEConfig.cmake
+  ${CMAKE_BINARY_DIR}/package-files/VORTANEConfigVersion.cmake DESTINATION ${VORTANE_CMAKEDIR} COMPONENT sdk)
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/vortane.pc.in ${CMAKE_BINARY_DIR}/package/vortane.pc @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/vortane-simulators.pc.in ${CMAKE_BINARY_DIR}/package/vortane-simulators.pc
-  @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/package/vortane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT sdk)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vortane.pc.in ${CMAKE_BINARY_DIR}/package-files/vortane.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vortane-simulators.pc.in
+  ${CMAKE_BINARY_DIR}/package-files/vortane-simulators.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package-files/vortane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT sdk)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE.txt
   ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION ${VORTANE_DOCDIR} COMPONENT sdk)
@@ -67,7 +67,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/sim/imaging/include/imaging_sim/control.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/imaging_sim COMPONENT simulators)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/transport/include/transport_sim/control.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport_sim COMPONENT simulators)
-install(FILES ${CMAKE_BINARY_DIR}/package/vortane-simulators.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+install(FILES ${CMAKE_BINARY_DIR}/package-files/vortane-simulators.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT simulators)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION ${VORTANE_DOCDIR}/simulators COMPONENT simulators)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/transport/README.md DESTINATION ${VORTANE_DOCDIR}/simulators

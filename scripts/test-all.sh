@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command: sets the machine up, then configures, builds and tests
-# the native sanitizer builds and the Windows build (under Wine), and a short
+# the native sanitizer builds and the Windows build (under Wine; its tests
+# install the SDK and build and run the examples against it), and a short
 # fuzzing run once there is a fuzz target. Exits non-zero if anything failed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"

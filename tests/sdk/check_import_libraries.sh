@@ -11,7 +11,8 @@ IMdigGrabContinuous@8 IMdigHalt@4 IMdigControl@16 IMdigInquire@12 IMdigHookFunct
 wanted="$(for name in $expected; do echo "_$name"; echo "__imp__$name"; done | sort)"
 status=0
 for library in "$1" "$2"; do
-  found="$(llvm-nm --defined-only "$library" 2>/dev/null | awk '$3 ~ /^(__imp__|_)[A-Za-z]+@[0-9]+$/ { print $3 }' | sort)"
+  found="$(llvm-nm --defined-only "$library" 2>/dev/null |
+    awk '$3 ~ /^(__imp__|_)[A-Za-z]+@[0-9]+$/ { print $3 }' | sort)"
   if [ "$found" != "$wanted" ]; then
     echo "$library: stdcall symbols differ from the twelve exports:"
     printf '%s\n' "$found" | diff - /dev/fd/3 3<<EOF2 || true

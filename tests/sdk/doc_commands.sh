@@ -11,7 +11,8 @@
 #   output shown it must exit 0.
 # - "vortane-grab ARGS   what it does" runs the tool; it must end with exit
 #   status 0 or 1 (what the library reported), never refuse its command line
-#   (2) or crash. One that runs "until Ctrl-C" must still run after 5 s. Forms with placeholders (COMMAND, [OPTION]...) are not run.
+#   (2) or crash. One that runs "until Ctrl-C" must still run after 5 s.
+#   Forms with placeholders (COMMAND, [OPTION]...) are not run.
 # - A c or cpp block is one of examples/, verbatim.
 # - An sh block builds, benchmarks or fuzzes, which the test command itself
 #   does: the presets and scripts it names must exist.

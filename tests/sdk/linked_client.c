@@ -58,8 +58,8 @@ int main(void) {
   char model[100]; /* not initialised as a whole: that would call memset */
   model[0] = '\0';
   int32_t width = 0;
-  int ok = IMdigInquire(digitizer, VT_INQ_MODEL_NAME, model) >= 0 && IMdigInquire(digitizer, VT_INQ_WIDTH, &width) >= 0 &&
-           width > 0 && IMdigGrab(digitizer, image) >= 0;
+  int ok = IMdigInquire(digitizer, VT_INQ_MODEL_NAME, model) >= 0 &&
+           IMdigInquire(digitizer, VT_INQ_WIDTH, &width) >= 0 && width > 0 && IMdigGrab(digitizer, image) >= 0;
   IMappFreeDefault(application, system, display, digitizer, image);
   if (!ok) {
     print("inquire or grab failed\n");

@@ -37,7 +37,8 @@ run_examples() {
       continue
     fi
     for index in "${!expected[@]}"; do
-      [[ "${line[$index]}" =~ ${expected[$index]} ]] || problem "$name line $((index + 1)) '${line[$index]}' is not '${expected[$index]}'"
+      [[ "${line[$index]}" =~ ${expected[$index]} ]] ||
+        problem "$name line $((index + 1)) '${line[$index]}' is not '${expected[$index]}'"
     done
     [ "$problems" -eq "$before" ] && echo "$name: ok"
   done
@@ -69,7 +70,8 @@ case "$step" in
       [[ "$link" == "$file.debug"* ]] || problem "$file's debug link names '$link'"
       "$objdump" -h "$prefix/bin/$file.debug" | grep -q ' \.debug_info ' || problem "$file.debug has no .debug_info"
     done
-    sh "$source/tests/dll/check_dll_tables.sh" "$objdump" "$prefix/bin/VORTANE.dll" || problem "installed VORTANE.dll tables"
+    sh "$source/tests/dll/check_dll_tables.sh" "$objdump" "$prefix/bin/VORTANE.dll" ||
+      problem "the installed VORTANE.dll's tables"
     grep -qx "Version: $version" "$prefix/lib/pkgconfig/vortane.pc" || problem "vortane.pc is not version $version"
     ;;
   cmake)
@@ -93,7 +95,7 @@ case "$step" in
     run_examples "$prefix/bin"
     ;;
   package)
-    rm -rf "$build/package"
+    rm -f "$build"/package/vortane-*-win32.zip
     (cd "$build" && cpack) >"$work-package.log" 2>&1 || { cat "$work-package.log"; exit 1; }
     archive="$(ls "$build"/package/vortane-*-win32.zip)"
     listing="$(unzip -Z1 "$archive")"
