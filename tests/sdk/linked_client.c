@@ -1,16 +1,21 @@
 /*
  * A client of VORTANE.dll linked through an import library: the same source
- * is linked by GNU ld and by lld against libvortane.dll.a, and by lld-link
- * against vortane.lib with no C runtime at all. It references all twelve
- * functions, so that the program starts only if each decorated name the
- * compiler emits was imported under the DLL's plain export name, then calls
- * a few against the stand-ins and prints the camera's model name.
+ * is linked by GNU ld and by lld against libvortane.dll.a and libMIL.dll.a,
+ * and by lld-link against vortane.lib and MIL.lib with no C runtime at all.
+ * It references all twelve functions, so that the program starts only if
+ * each decorated name the compiler emits was imported under the DLL's plain
+ * export name, then calls a few against the stand-ins and prints the
+ * camera's model name. Through the stand-in imaging library's import
+ * library it calls an ordinal-only function and a control function by name,
+ * and checks that nothing was left allocated.
  *
  * Without a C runtime there is no stdio: the output goes through kernel32,
  * declared here, and the program's exit code is main's result.
  */
 #include <stdint.h>
 
+#include "imaging_library.h"
+#include "imaging_sim/control.h"
 #include "vortane/vortane.h"
 
 __declspec(dllimport) void* __stdcall GetStdHandle(uint32_t handleKind);
@@ -64,6 +69,13 @@ int main(void) {
   if (!ok) {
     print("inquire or grab failed\n");
     return 2;
+  }
+  ImgAllocApplication(0, &application);
+  ok = application != 0 && IsimLiveObjects(-1) == 1;
+  ImgFreeApplication(application);
+  if (!ok || IsimLiveObjects(-1) != 0) {
+    print("the imaging library's objects are not as allocated\n");
+    return 4;
   }
   print("linked client: camera ");
   print(model);

@@ -53,7 +53,7 @@ case "$step" in
   layout)
     version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION \(.*\))$/\1/p' "$build/CPackConfig.cmake" | tr -d '"')"
     for file in bin/VORTANE.dll bin/vortane-grab.exe bin/MIL.dll bin/BRASKEL.dll \
-        lib/libvortane.dll.a lib/vortane.lib lib/libMIL.dll.a lib/libBRASKEL.dll.a \
+        lib/libvortane.dll.a lib/vortane.lib lib/libMIL.dll.a lib/libBRASKEL.dll.a lib/MIL.lib lib/BRASKEL.lib \
         include/vortane/vortane.h include/imaging_sim/imaging_library.h include/imaging_sim/control.h \
         include/transport_sim/control.h lib/cmake/VORTANE/VORTANEConfig.cmake \
         lib/cmake/VORTANE/VORTANEConfigVersion.cmake lib/pkgconfig/vortane.pc lib/pkgconfig/vortane-simulators.pc \
