@@ -18,7 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Frames counted by the frame-end hook, on the digitizer's hook thread; the
-// main thread waits for a number of them.
+// main thread waits for a number of them. It lives as long as the digitizer:
+// a callback may still run just after a halt, and IMdigFree waits for it.
 class FrameCounter {
  public:
   static int32_t VT_CALL onFrameEnd(int32_t, int32_t, void* userData) {
@@ -28,7 +29,8 @@ class FrameCounter {
     counter->changed_.notify_all();
     return 0;
   }
-  // Waits until `frames` have ended or `limit` has passed; true when they have.
+  // Waits until `frames` have ended in all or `limit` has passed; true when
+  // they have.
   bool waitFor(int frames, Clock::duration limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return frames_ >= frames; });
@@ -60,17 +62,15 @@ bool softwareTriggeredGrabs(int32_t digitizer, int32_t buffer) {
 // Paced triggering: in a continuous grab the grab thread fires the software
 // trigger once per pass and, with pacing on, makes each pass last 1000 / rate
 // milliseconds.
-bool pacedContinuousGrab(int32_t digitizer, int32_t buffer) {
+bool pacedContinuousGrab(int32_t digitizer, int32_t buffer, FrameCounter& counter) {
   IMdigControl(digitizer, VT_CTL_TRIGGER_RATE, 50);  // triggers a second
   IMdigControl(digitizer, VT_CTL_TRIGGER_PACING, VT_ON);
-  FrameCounter counter;
-  IMdigHookFunction(digitizer, VT_HOOK_FRAME_END, FrameCounter::onFrameEnd, &counter);
+  int before = counter.frames();
   Clock::time_point start = Clock::now();
   IMdigGrabContinuous(digitizer, buffer);
-  bool enough = counter.waitFor(kFrames, std::chrono::seconds(10));
+  bool enough = counter.waitFor(before + kFrames, std::chrono::seconds(10));
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   IMdigHalt(digitizer);
-  IMdigHookFunction(digitizer, VT_HOOK_FRAME_END | VT_HOOK_REMOVE, FrameCounter::onFrameEnd, &counter);
   IMdigControl(digitizer, VT_CTL_TRIGGER_PACING, VT_OFF);
   std::printf("paced software trigger: %s %d frames at 50 a second (%lld ms)\n", enough ? "got" : "missed", kFrames,
               static_cast<long long>(took.count()));
@@ -80,21 +80,19 @@ bool pacedContinuousGrab(int32_t digitizer, int32_t buffer) {
 // Line trigger: the camera sends a frame for each pulse on line 1. A pulse
 // that comes while no grab waits for a frame is lost, so pulses go on until
 // enough frames have arrived.
-bool lineTriggeredGrab(int32_t digitizer, int32_t buffer, int32_t camera) {
+bool lineTriggeredGrab(int32_t digitizer, int32_t buffer, int32_t camera, FrameCounter& counter) {
   IMdigControl(digitizer, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1);
   IMdigControl(digitizer, VT_CTL_TRIGGER_MODE, VT_ON);  // read when the grab starts
-  FrameCounter counter;
-  IMdigHookFunction(digitizer, VT_HOOK_FRAME_END, FrameCounter::onFrameEnd, &counter);
+  int wanted = counter.frames() + kFrames;
   IMdigGrabContinuous(digitizer, buffer);
   int pulses = 0;
   for (Clock::time_point end = Clock::now() + std::chrono::seconds(10);
-       counter.frames() < kFrames && Clock::now() < end; ++pulses) {
+       counter.frames() < wanted && Clock::now() < end; ++pulses) {
     TsimFireLine(camera);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   IMdigHalt(digitizer);
-  IMdigHookFunction(digitizer, VT_HOOK_FRAME_END | VT_HOOK_REMOVE, FrameCounter::onFrameEnd, &counter);
-  bool enough = counter.frames() >= kFrames;
+  bool enough = counter.frames() >= wanted;
   std::printf("line trigger: %s %d frames (%d pulses)\n", enough ? "got" : "missed", kFrames, pulses);
   return enough;
 }
@@ -114,12 +112,14 @@ int main() {
   IMdigInquire(digitizer, VT_INQ_HEIGHT, &height);
   ImgAllocBuffer2d(system, width, height, 8, IMG_IMAGE, &buffer);
   IMdigControl(digitizer, VT_CTL_GRAB_TIMEOUT, 1000);  // ms
+  FrameCounter counter;
+  IMdigHookFunction(digitizer, VT_HOOK_FRAME_END, FrameCounter::onFrameEnd, &counter);
 
   bool ok = softwareTriggeredGrabs(digitizer, buffer);
-  ok = pacedContinuousGrab(digitizer, buffer) && ok;
-  ok = lineTriggeredGrab(digitizer, buffer, 0) && ok;
+  ok = pacedContinuousGrab(digitizer, buffer, counter) && ok;
+  ok = lineTriggeredGrab(digitizer, buffer, 0, counter) && ok;
 
-  IMdigFree(digitizer);
+  IMdigFree(digitizer);  // lets a running callback finish: only then may counter go
   ImgFreeBuffer(buffer);
   ImgFreeSystem(system);
   ImgFreeApplication(application);
