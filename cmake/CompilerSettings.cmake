@@ -7,8 +7,9 @@ if(WIN32)
   # DLLs need nothing but system DLLs.
   add_compile_options(-msse2 -mfpmath=sse)
   # Debug information, which the install moves into .debug files beside the
-  # stripped DLLs and programs; it changes no code.
-  add_compile_options(-g)
+  # stripped DLLs and programs; it changes no code. Source paths in it are
+  # relative to the repository's root, not to the machine that built it.
+  add_compile_options(-g -fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.)
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endif()

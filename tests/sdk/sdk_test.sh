@@ -61,14 +61,16 @@ case "$step" in
         share/doc/vortane/simulators/README.md; do
       [ -f "$prefix/$file" ] || problem "missing $file"
     done
-    for file in VORTANE.dll vortane-grab.exe MIL.dll BRASKEL.dll; do
-      sections="$("$objdump" -h "$prefix/bin/$file")"
-      grep -q ' \.debug_' <<<"$sections" && problem "$file keeps debug sections"
-      grep -q ' \.gnu_debuglink ' <<<"$sections" || problem "$file has no debug link"
-      i686-w64-mingw32-objcopy --dump-section .gnu_debuglink="$work/debuglink" "$prefix/bin/$file" "$work/copy"
-      link="$(tr -d '\0' <"$work/debuglink" | tr -cd '[:print:]')"
-      [[ "$link" == "$file.debug"* ]] || problem "$file's debug link names '$link'"
-      "$objdump" -h "$prefix/bin/$file.debug" | grep -q ' \.debug_info ' || problem "$file.debug has no .debug_info"
+    # Each stripped file, and one of its own sources as the debug
+    # information that binutils finds through the debug link (checking its
+    # CRC) names it.
+    for file_source in VORTANE.dll:src/api/exports.cpp vortane-grab.exe:tools/vortane_grab/main.cpp \
+        MIL.dll:sim/imaging/src/library_exports.cpp BRASKEL.dll:sim/transport/src/transport_exports.cpp; do
+      file="${file_source%%:*}" own="${file_source#*:}"
+      "$objdump" -h "$prefix/bin/$file" | grep -q ' \.debug_' && problem "$file keeps debug sections"
+      units="$("$objdump" --dwarf=follow-links --dwarf=info --dwarf-depth=1 "$prefix/bin/$file" 2>&1)"
+      grep -q "(loaded from .*/$file\.debug)" <<<"$units" || problem "$file: no debug information through its link"
+      grep -q "DW_AT_name .*: \./$own\$" <<<"$units" || problem "$file: the debug information does not name ./$own"
     done
     sh "$source/tests/dll/check_dll_tables.sh" "$objdump" "$prefix/bin/VORTANE.dll" ||
       problem "the installed VORTANE.dll's tables"
