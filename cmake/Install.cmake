@@ -61,7 +61,8 @@ endforeach()
 # The stand-ins.
 install(TARGETS MIL BRASKEL RUNTIME DESTINATION ${VORTANE_SIMULATORS_BINDIR} COMPONENT simulators)
 install(FILES ${CMAKE_BINARY_DIR}/lib/libMIL.dll.a ${CMAKE_BINARY_DIR}/lib/libBRASKEL.dll.a
-  ${CMAKE_BINARY_DIR}/lib/MIL.lib ${CMAKE_BINARY_DIR}/lib/BRASKEL.lib DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT simulators)
+  ${CMAKE_BINARY_DIR}/lib/MIL.lib ${CMAKE_BINARY_DIR}/lib/BRASKEL.lib
+  DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT simulators)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/imaging/include/imaging_sim/control.h
   ${PROJECT_SOURCE_DIR}/src/platform/abi/imaging_library.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/imaging_sim COMPONENT simulators)
