@@ -11,7 +11,7 @@ test_packages=(
   cmake make g++ clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev libstb-dev nlohmann-json3-dev
   libpng-dev
-  llvm lld pkg-config zip unzip
+  llvm lld pkg-config zip unzip wixl msitools
 )
 bench_packages=(libopencv-dev)
 

@@ -9,6 +9,7 @@
 #   pkg-config  each example compiled with pkg-config's flags into the
 #               install's bin/, and run there
 #   package     cpack's vortane-<version>-win32.zip and its layout
+#   msi         the target msi's vortane-<version>-win32.msi and its files
 set -euo pipefail
 [ "$#" -eq 4 ] || { echo "usage: $0 STEP BUILD_DIR SOURCE_DIR EMULATOR" >&2; exit 2; }
 step="$1" build="$2" source="$3" emulator="$4"
@@ -108,6 +109,20 @@ case "$step" in
       grep -qx "$top/$file" <<<"$listing" || problem "$(basename "$archive") lacks $top/$file"
     done
     echo "$(basename "$archive"): $(wc -l <<<"$listing") entries, $(stat -c %s "$archive") bytes"
+    ;;
+  msi)
+    rm -f "$build"/package/vortane-*-win32.msi
+    cmake --build "$build" --target msi >"$work-msi.log" 2>&1 || { cat "$work-msi.log"; exit 1; }
+    installer="$(ls "$build"/package/vortane-*-win32.msi)"
+    listing="$(msiextract -l "$installer" 2>&1)"
+    for file in bin/VORTANE.dll bin/VORTANE.dll.debug bin/vortane-grab.exe bin/MIL.dll lib/vortane.lib \
+        include/vortane/vortane.h lib/cmake/VORTANE/VORTANEConfig.cmake share/doc/vortane/LICENSE.txt; do
+      grep -qx "Program Files/VORTANE/$file" <<<"$listing" || problem "$(basename "$installer") lacks $file"
+    done
+    version="$(msiinfo export "$installer" Property 2>&1 | tr -d '\r' | awk -F'\t' '$1 == "ProductVersion" { print $2 }')"
+    [ "$version" = "$(basename "$installer" -win32.msi | sed 's/^vortane-//')" ] ||
+      problem "$(basename "$installer") has ProductVersion '$version'"
+    echo "$(basename "$installer"): $(wc -l <<<"$listing") files, $(stat -c %s "$installer") bytes"
     ;;
   *) echo "unknown step $step" >&2; exit 2 ;;
 esac
