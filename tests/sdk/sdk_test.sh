@@ -119,7 +119,8 @@ case "$step" in
         include/vortane/vortane.h lib/cmake/VORTANE/VORTANEConfig.cmake share/doc/vortane/LICENSE.txt; do
       grep -qx "Program Files/VORTANE/$file" <<<"$listing" || problem "$(basename "$installer") lacks $file"
     done
-    version="$(msiinfo export "$installer" Property 2>&1 | tr -d '\r' | awk -F'\t' '$1 == "ProductVersion" { print $2 }')"
+    version="$(msiinfo export "$installer" Property 2>&1 | tr -d '\r' |
+      awk -F'\t' '$1 == "ProductVersion" { print $2 }')"
     [ "$version" = "$(basename "$installer" -win32.msi | sed 's/^vortane-//')" ] ||
       problem "$(basename "$installer") has ProductVersion '$version'"
     echo "$(basename "$installer"): $(wc -l <<<"$listing") files, $(stat -c %s "$installer") bytes"
