@@ -2,8 +2,8 @@
 # doc_commands.sh SOURCE_DIR BUILD_DIR: runs the commands that README.md and
 # docs/*.md show to type, as written, so that a document cannot drift from
 # the tool, the build or the examples. They run from a scratch root,
-# BUILD_DIR/doc-commands, that has the repository's cmake/, tools/,
-# examples/ and scripts/, the Windows build as build/win32, and its own out/;
+# BUILD_DIR/doc-commands, that links everything at the repository's root but
+# build/ and out/, has the Windows build as build/win32, and its own out/;
 # `vortane-grab` is the build's tool under Wine. In fenced blocks:
 # - "$ COMMAND" runs in bash. The lines after it, up to the next "$ " or the
 #   fence, are what it prints: each must be a line of its output, where any
@@ -26,7 +26,9 @@ problem() { echo "problem: $*"; problems=$((problems + 1)); }
 
 rm -rf "$root"
 mkdir -p "$root/build" "$root/out" "$root/path" "$root/blocks"
-for folder in cmake tools examples scripts; do ln -s "$source/$folder" "$root/$folder"; done
+for entry in "$source"/*; do
+  case "${entry##*/}" in build | out) ;; *) ln -s "$entry" "$root/${entry##*/}" ;; esac
+done
 ln -s "$build" "$root/build/win32"
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$source/cmake/wine-run.sh" "$build/bin/vortane-grab.exe" \
   >"$root/path/vortane-grab"
