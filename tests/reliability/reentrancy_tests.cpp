@@ -186,7 +186,9 @@ int32_t VT_CALL actingHook(int32_t, int32_t, void* user) {
 // application is in nothing.
 int32_t VT_CALL haltingHook(int32_t, int32_t id, void* user) {
   auto& halted = *static_cast<std::atomic<bool>*>(user);
-  if (!halted.exchange(true)) EXPECT_EQ(IMdigHalt(id), 0);
+  if (!halted.exchange(true)) {
+    EXPECT_EQ(IMdigHalt(id), 0);
+  }
   return 0;
 }
 
@@ -245,7 +247,9 @@ class Reentrancy : public StandInTest, public ::testing::WithParamInterface<Row>
     ASSERT_EQ(IMdigGrabContinuous(1, scene.otherBuffer), 0);
     ASSERT_EQ(IMdigGrabContinuous(0, scene.image), 0);
 
-    if (hook != Hook::GrabEnd) ASSERT_TRUE(act.entered.wait(kBoundMs));
+    if (hook != Hook::GrabEnd) {
+      ASSERT_TRUE(act.entered.wait(kBoundMs));
+    }
     switch (row.app) {
       case InNothing: break;
       case InHalt: EXPECT_EQ(IMdigHalt(0), 0); break;
@@ -257,10 +261,14 @@ class Reentrancy : public StandInTest, public ::testing::WithParamInterface<Row>
     // A grab end still pending when the application's release stops the
     // hook thread is not run; otherwise the callback runs.
     const bool mayNotRun = hook == Hook::GrabEnd && (row.app == InFree || row.app == InFreeDefault);
-    if (!mayNotRun) EXPECT_TRUE(act.acted.wait(kBoundMs));
+    if (!mayNotRun) {
+      EXPECT_TRUE(act.acted.wait(kBoundMs));
+    }
     const int32_t expected = hook == Hook::GrabEnd ? row.atGrabEnd : row.whileGrabbing;
     const int32_t result = act.result.load();
-    if (!(mayNotRun && result == kNotCalled)) EXPECT_TRUE(matches(expected, result)) << "answered " << result;
+    if (!(mayNotRun && result == kNotCalled)) {
+      EXPECT_TRUE(matches(expected, result)) << "answered " << result;
+    }
 
     // A release that a callback asked for has begun: its digitizer is gone
     // for every caller at once.
@@ -268,7 +276,9 @@ class Reentrancy : public StandInTest, public ::testing::WithParamInterface<Row>
       const int32_t halt = IMdigHalt(row.target == Own ? 0 : 1);
       EXPECT_TRUE(halt == kGone || halt == kNoContext) << halt;
     }
-    if (result == kNoStatus && row.call == FreeDefault) EXPECT_EQ(gAppContext.load(), nullptr);
+    if (result == kNoStatus && row.call == FreeDefault) {
+      EXPECT_EQ(gAppContext.load(), nullptr);
+    }
 
     // The application releases what is left and waits for what callbacks
     // handed over; then nothing of the library is left.
