@@ -17,10 +17,11 @@ include(GoogleTest)
 
 # vortane_add_test(NAME sources... LIBS libs...): one GoogleTest program,
 # its cases registered with CTest (run under Wine in the Windows build). A
-# case has a minute: a hung one must not eat the test command's time.
+# case has a minute: a hung one must not eat the test command's time. The
+# imaging stand-in's displays open no windows unless a test switches them on.
 function(vortane_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 150)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 150 ENVIRONMENT MIL_SIM_LIVE_VIEW=0)
 endfunction()

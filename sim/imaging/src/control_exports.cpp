@@ -4,9 +4,11 @@
 
 using imaging_sim::simulator;
 
-// Frees every object, restarts the identifiers at 1, clears the log and
-// disarms the failures.
+// Closes every window, frees every object, restarts the identifiers at 1,
+// clears the log and disarms the failures; the windows' switch goes back to
+// the environment.
 void IsimReset(void) {
+  simulator().views.reset();
   simulator().objects.reset();
   simulator().log.clear();
 }
@@ -50,3 +52,23 @@ int32_t IsimLogEntry(uint32_t index, IsimCall* call) {
 
 // Empties the log.
 void IsimLogClear(void) { simulator().log.clear(); }
+
+// Lets windows open (1), keeps them shut (0) or leaves it to MIL_SIM_LIVE_VIEW
+// (-1) for the selections from now on.
+void IsimSetLiveView(int32_t setting) { simulator().views.setSwitch(setting); }
+
+// The window of the display, or 0.
+uintptr_t IsimDisplayWindow(int32_t displayId) { return simulator().views.window(displayId); }
+
+// The oldest key typed into the display's window and not yet taken, or 0.
+int32_t IsimDisplayKey(int32_t displayId) { return simulator().views.takeKey(displayId); }
+
+// 0, or -1 when the display has no window.
+int32_t IsimSetDisplayNote(int32_t displayId, const char* text) {
+  return simulator().views.setNote(displayId, text) ? 0 : -1;
+}
+
+// 0, or -1 when the display has no window or the file cannot be written.
+int32_t IsimSaveDisplayScreenshot(int32_t displayId, const char* path) {
+  return simulator().views.saveScreenshot(displayId, path) ? 0 : -1;
+}

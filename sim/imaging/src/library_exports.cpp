@@ -77,9 +77,11 @@ void IMAGING_CALL ImgFillBuffer(int32_t bufferId, double value) {
   logCall(114, {bufferId}, {.value = value});
 }
 
-// Shows the buffer on the display (0: none).
+// Shows the buffer on the display (0: none), in a window where windows can
+// open; waits until the window is on screen.
 void IMAGING_CALL ImgSelectDisplay(int32_t displayId, int32_t bufferId) {
   simulator().objects.select(displayId, bufferId);
+  simulator().views.selected(simulator().objects, displayId, bufferId);
   logCall(157, {displayId, bufferId});
 }
 
@@ -102,13 +104,16 @@ void IMAGING_CALL ImgCopyBuffer(int32_t sourceBufferId, int32_t destinationBuffe
   logCall(116, {sourceBufferId, destinationBufferId});
 }
 
-// The frees: each releases an object of its own kind and nothing else.
+// The frees: each releases an object of its own kind and nothing else. A
+// display's window, and the window showing a buffer, close with it.
 void IMAGING_CALL ImgFreeBuffer(int32_t bufferId) {
+  simulator().views.bufferFreed(bufferId);
   simulator().objects.release(ObjectKind::kBuffer, bufferId);
   logCall(123, {bufferId});
 }
 
 void IMAGING_CALL ImgFreeDisplay(int32_t displayId) {
+  simulator().views.displayFreed(displayId);
   simulator().objects.release(ObjectKind::kDisplay, displayId);
   logCall(152, {displayId});
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "call_log.h"
+#include "live_views.h"
 #include "object_table.h"
 
 namespace imaging_sim {
@@ -9,6 +10,7 @@ namespace imaging_sim {
 struct Simulator {
   ObjectTable objects;
   CallLog log;
+  LiveViews views;  // the displays' windows
 };
 
 // Built on first use and never destroyed, so that threads still calling in

@@ -75,6 +75,30 @@ ISIM_EXPORT uint32_t IsimLogCount(void);
 ISIM_EXPORT int32_t IsimLogEntry(uint32_t index, IsimCall* call);
 ISIM_EXPORT void IsimLogClear(void);
 
+/* Display windows (Windows build only; elsewhere a display never has one).
+ * A display with a selected buffer shows it in a window of its own thread,
+ * repainted after puts, copies and fills at most at the screen's rate; the
+ * title gives the buffer's size and format, the frames a second written
+ * into it and the frame number the simulated camera stamped. No window
+ * opens where the window station is invisible or no display server answers.
+ *
+ * The switch for the selections from now on: 1 windows, 0 none, -1 (the
+ * start, and after IsimReset) windows unless the environment variable
+ * MIL_SIM_LIVE_VIEW is "0". */
+ISIM_EXPORT void IsimSetLiveView(int32_t setting);
+/* The display's window handle (an HWND), 0 when it has none or it was
+ * closed. */
+ISIM_EXPORT uintptr_t IsimDisplayWindow(int32_t displayId);
+/* The oldest character typed into the display's window and not yet taken
+ * (32 are kept), or 0. */
+ISIM_EXPORT int32_t IsimDisplayKey(int32_t displayId);
+/* Text the window's title shows after its own (cut to 127 bytes); 0, or -1
+ * when the display has no window. */
+ISIM_EXPORT int32_t IsimSetDisplayNote(int32_t displayId, const char* text);
+/* Saves what the screen shows of the display's window, frame and title
+ * included, as an RGB PNG; 0, or -1 when it has none or cannot. */
+ISIM_EXPORT int32_t IsimSaveDisplayScreenshot(int32_t displayId, const char* path);
+
 /* What ordinal 1507 answers, and writes as an int32 to a non-null user
  * variable: recognisable in tests. */
 #define ISIM_HOOK_INFO_ANSWER 0x15070507
