@@ -47,9 +47,51 @@ wine_session_start() {
     problem "wineserver -p failed (exit $status)"
     return
   fi
-  trap wine_session_stop EXIT
+  trap 'wine_session_stop; xvfb_stop' EXIT
   "$VORTANE_ROOT/cmake/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1 ||
     problem "wine cannot start a program in $WINEPREFIX"
+  wine_unmanaged_windows
+}
+
+# Lets Wine draw the windows' frames itself instead of leaving them to a
+# window manager, in the prefix WINEPREFIX names: on an X server without one
+# (Xvfb) a managed window waits two seconds for one at every close, and
+# shows no title bar.
+wine_unmanaged_windows() {
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
+    problem "wine cannot set the window management of $WINEPREFIX"
+}
+
+# Starts an X server of our own (Xvfb, on the first free display) and points
+# DISPLAY at it, so that Windows programs that open windows run without a
+# screen and never on the user's; xvfb_stop ends it.
+xvfb_start() {
+  local numbers
+  numbers="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numbers" </dev/null >/dev/null 2>&1 &
+  VORTANE_XVFB_PID=$!
+  local waited=0
+  while [ ! -s "$numbers" ] && [ "$waited" -lt 100 ]; do
+    kill -0 "$VORTANE_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if [ ! -s "$numbers" ]; then
+    rm -f "$numbers"
+    problem "Xvfb did not start"
+    return
+  fi
+  export DISPLAY=":$(head -n 1 "$numbers")"
+  rm -f "$numbers"
+  say "xvfb: display $DISPLAY"
+}
+
+xvfb_stop() {
+  if [ -n "${VORTANE_XVFB_PID:-}" ]; then
+    kill "$VORTANE_XVFB_PID" 2>/dev/null || true
+    wait "$VORTANE_XVFB_PID" 2>/dev/null || true
+    VORTANE_XVFB_PID=""
+  fi
 }
 
 # Ends the tests' Wine server (and only that prefix's).

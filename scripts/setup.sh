@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 
 test_packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386
+  wine wine32:i386 xvfb
   cmake make g++ clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev libstb-dev nlohmann-json3-dev
   libpng-dev

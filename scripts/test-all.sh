@@ -48,11 +48,14 @@ run_native_preset() {
   record "$1" "$status" "$start"
 }
 
+# The Windows tests on an X server of their own: the display window tests
+# need one (the others switch the windows off).
 run_windows_preset() {
   local status=0 start="$SECONDS"
-  wine_session_start && build_preset win32 && wine_check build/win32/bin/wine_probe.exe && test_preset win32 ||
-    status=$?
+  xvfb_start && wine_session_start && build_preset win32 && wine_check build/win32/bin/wine_probe.exe &&
+    test_preset win32 || status=$?
   wine_session_stop
+  xvfb_stop
   record win32 "$status" "$start"
 }
 
