@@ -6,12 +6,16 @@
 #                                 right, sharpened and turned negative
 #   continuous/camera0-0000NN.png every 20th of 60 frames of a continuous
 #                                 grab with the same processing
+#   view/live-view.png            (Windows build) a screenshot of the live
+#                                 view after 3 seconds, on an X server of
+#                                 its own
 # It builds nothing. Windows programs run under cmake/wine-run.sh (start a
 # Wine session around it, or let wine-run.sh start its server).
 #
 # Usage: scripts/run-grab-demo.sh [--readme-images] [BUILD_DIR]
 #   BUILD_DIR        a build tree (default build/win32)
-#   --readme-images  also copy the raw and processed frames to docs/images/
+#   --readme-images  also copy the raw and processed frames and the live
+#                    view's screenshot to docs/images/
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -46,6 +50,19 @@ say "grab demo: continuous, 60 frames, every 20th saved"
 
 expected=(raw/camera0-000001.png processed/camera0-000001.png
   continuous/camera0-000020.png continuous/camera0-000040.png continuous/camera0-000060.png)
+
+# The live view needs the Windows build's imaging library and a screen: Xvfb,
+# with Wine drawing the window's frame and title itself (there is no window
+# manager).
+if [ -f "$build/bin/vortane-grab.exe" ]; then
+  say "grab demo: the live view for 3 seconds, processed, on an X server of its own"
+  mkdir -p "$out/view"
+  xvfb_start
+  "$VORTANE_ROOT/cmake/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+  "${grab[@]}" view --seconds 3 "${processing[@]}" --screenshot "$out/view/live-view.png"
+  xvfb_stop
+  expected+=(view/live-view.png)
+fi
 for file in "${expected[@]}"; do
   [ -s "$out/$file" ] || fail "grab demo: $out/$file is missing"
 done
@@ -55,5 +72,6 @@ if "$readme_images"; then
   mkdir -p "$VORTANE_ROOT/docs/images"
   cp "$out/raw/camera0-000001.png" "$VORTANE_ROOT/docs/images/frame-raw.png"
   cp "$out/processed/camera0-000001.png" "$VORTANE_ROOT/docs/images/frame-processed.png"
-  say "grab demo: docs/images/frame-raw.png and frame-processed.png updated"
+  [ ! -s "$out/view/live-view.png" ] || cp "$out/view/live-view.png" "$VORTANE_ROOT/docs/images/live-view.png"
+  say "grab demo: the README's images in docs/images/ updated"
 fi

@@ -13,6 +13,7 @@
 #include "list_command.h"
 #include "setting_commands.h"
 #include "tool_error.h"
+#include "view_command.h"
 #include "vortane/vortane.h"
 
 namespace {
@@ -31,6 +32,7 @@ constexpr Command kCommands[] = {
     {"get", "show one setting of a camera's digitizer", vortane_grab::runGet},
     {"set", "change one setting of a camera's digitizer", vortane_grab::runSet},
     {"grab", "grab frames from one camera and save them as PNG or raw files", vortane_grab::runGrab},
+    {"view", "grab continuously and show the frames in a window", vortane_grab::runView},
 };
 
 constexpr char kProgram[] = "vortane-grab";
