@@ -54,12 +54,12 @@ wine_session_start() {
 }
 
 # Lets Wine draw the windows' frames itself instead of leaving them to a
-# window manager, in the prefix WINEPREFIX names: on an X server without one
-# (Xvfb) a managed window waits two seconds for one at every close, and
-# shows no title bar.
+# window manager, in the prefix cmake/wine-run.sh runs programs in: on an X
+# server without one (Xvfb) a managed window waits two seconds for one at
+# every close, and shows no title bar.
 wine_unmanaged_windows() {
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
-    problem "wine cannot set the window management of $WINEPREFIX"
+  "$VORTANE_ROOT/cmake/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+    </dev/null >/dev/null 2>&1 || problem "wine cannot leave the window frames to itself"
 }
 
 # Starts an X server of our own (Xvfb, on the first free display) and points

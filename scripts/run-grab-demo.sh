@@ -58,7 +58,7 @@ if [ -f "$build/bin/vortane-grab.exe" ]; then
   say "grab demo: the live view for 3 seconds, processed, on an X server of its own"
   mkdir -p "$out/view"
   xvfb_start
-  "$VORTANE_ROOT/cmake/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+  wine_unmanaged_windows
   "${grab[@]}" view --seconds 3 "${processing[@]}" --screenshot "$out/view/live-view.png"
   xvfb_stop
   expected+=(view/live-view.png)
