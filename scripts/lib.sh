@@ -64,12 +64,14 @@ wine_unmanaged_windows() {
 
 # Starts an X server of our own (Xvfb, on the first free display) and points
 # DISPLAY at it, so that Windows programs that open windows run without a
-# screen and never on the user's; xvfb_stop ends it.
+# screen and never on the user's; xvfb_stop ends it. Start it before the
+# first Wine program of a prefix: the prefix's desktop process keeps the X
+# server it started with.
 xvfb_start() {
   local numbers
   numbers="$(mktemp)"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numbers" </dev/null >/dev/null 2>&1 &
-  VORTANE_XVFB_PID=$!
+  export VORTANE_XVFB_PID=$!
   local waited=0
   while [ ! -s "$numbers" ] && [ "$waited" -lt 100 ]; do
     kill -0 "$VORTANE_XVFB_PID" 2>/dev/null || break

@@ -2,7 +2,7 @@
 # The main job: sets the machine up, builds the product (the Windows build),
 # shows VORTANE.dll's exports, then runs vortane-grab under Wine on the
 # stand-in's simulated camera with post-processing on, leaving its PNG files
-# in out/frames/.
+# and a screenshot of its live view in out/frames/.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$VORTANE_ROOT"
@@ -33,6 +33,12 @@ print_exports() {
 
 bash scripts/setup.sh
 wine_user_prefix
+# The live view of the demo needs a screen; every Wine program of the job
+# runs on it.
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb_start
+  trap xvfb_stop EXIT
+fi
 build_preset win32 || exit 1
 print_exports
 wine_check "$bin/wine_probe.exe" || exit 1

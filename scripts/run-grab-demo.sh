@@ -38,6 +38,17 @@ fi
 # The default camera, whatever the environment configures.
 unset BRASKEL_SIM_CONFIG
 
+# The live view needs the Windows build's imaging library and a screen:
+# without one, Xvfb, started before the first Wine program, and Wine drawing
+# the window's frame and title itself (Xvfb has no window manager).
+if [ -f "$build/bin/vortane-grab.exe" ]; then
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb_start
+    trap xvfb_stop EXIT
+  fi
+  [ -z "${VORTANE_XVFB_PID:-}" ] || wine_unmanaged_windows
+fi
+
 processing=(--mirror-x --sharpen 20 --negative)
 rm -rf "$out"
 say "grab demo: the cameras"
@@ -51,16 +62,10 @@ say "grab demo: continuous, 60 frames, every 20th saved"
 expected=(raw/camera0-000001.png processed/camera0-000001.png
   continuous/camera0-000020.png continuous/camera0-000040.png continuous/camera0-000060.png)
 
-# The live view needs the Windows build's imaging library and a screen: Xvfb,
-# with Wine drawing the window's frame and title itself (there is no window
-# manager).
 if [ -f "$build/bin/vortane-grab.exe" ]; then
-  say "grab demo: the live view for 3 seconds, processed, on an X server of its own"
+  say "grab demo: the live view for 3 seconds, processed"
   mkdir -p "$out/view"
-  xvfb_start
-  wine_unmanaged_windows
   "${grab[@]}" view --seconds 3 "${processing[@]}" --screenshot "$out/view/live-view.png"
-  xvfb_stop
   expected+=(view/live-view.png)
 fi
 for file in "${expected[@]}"; do
