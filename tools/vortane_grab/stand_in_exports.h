@@ -18,6 +18,14 @@ struct StandInExports {
   // BRASKEL.dll: a camera's feature text as the camera holds it; its length
   // or -1.
   int32_t (*cameraText)(int32_t camera, uint32_t featureId, char* buffer, uint32_t capacity) = nullptr;
+  // MIL.dll (Windows build): display windows. The switch (1 on), the
+  // display's window or 0, the next key typed into it or 0, the title's
+  // note, and a screenshot of it as PNG (0 or -1).
+  void (*setLiveView)(int32_t setting) = nullptr;
+  uintptr_t (*displayWindow)(int32_t displayId) = nullptr;
+  int32_t (*displayKey)(int32_t displayId) = nullptr;
+  int32_t (*setDisplayNote)(int32_t displayId, const char* text) = nullptr;
+  int32_t (*saveDisplayScreenshot)(int32_t displayId, const char* path) = nullptr;
 };
 
 // Looked up once, on first use, in the libraries the process has loaded.

@@ -14,8 +14,8 @@
 #include "grab_session.h"
 #include "grab_settings.h"
 #include "imaging_abi.h"
-#include "imaging_sim/control.h"
 #include "interrupt.h"
+#include "stand_in_exports.h"
 #include "tool_error.h"
 #include "vortane/vortane.h"
 
@@ -90,16 +90,20 @@ std::optional<ViewOptions> takeViewOptions(std::span<char* const> args, std::vec
   return options;
 }
 
-// The imaging library's display, showing the grab's buffer; freed (its
-// window closed) when the object goes.
+// The imaging library's display, showing the grab's buffer in the stand-in's
+// window; freed (its window closed) when the object goes.
 class ShownBuffer {
  public:
-  ShownBuffer(int32_t systemId, int32_t bufferId) {
+  ShownBuffer(int32_t systemId, int32_t bufferId) : exports_(standInExports()) {
+    if (exports_.setLiveView == nullptr || exports_.displayWindow == nullptr || exports_.displayKey == nullptr ||
+        exports_.setDisplayNote == nullptr || exports_.saveDisplayScreenshot == nullptr) {
+      throw ToolError(kExitFailure, "the imaging library opens no display window here (only the stand-in does)");
+    }
     ImgAllocDisplay(systemId, imaging_abi::kDefault, "M_DEFAULT", imaging_abi::kDefault, &id_);
     if (id_ == 0) throw ToolError(kExitFailure, "the imaging library cannot allocate a display");
-    IsimSetLiveView(1);
+    exports_.setLiveView(1);
     ImgSelectDisplay(id_, bufferId);
-    if (IsimDisplayWindow(id_) == 0) {
+    if (exports_.displayWindow(id_) == 0) {
       ImgFreeDisplay(id_);
       throw ToolError(kExitFailure,
                       "the imaging library opens no display window here (it needs the Windows build and a screen)");
@@ -109,10 +113,13 @@ class ShownBuffer {
   ShownBuffer(const ShownBuffer&) = delete;
   ShownBuffer& operator=(const ShownBuffer&) = delete;
 
-  int32_t id() const { return id_; }
-  bool windowOpen() const { return IsimDisplayWindow(id_) != 0; }
+  bool windowOpen() const { return exports_.displayWindow(id_) != 0; }
+  int32_t takeKey() const { return exports_.displayKey(id_); }
+  void setNote(const std::string& note) const { exports_.setDisplayNote(id_, note.c_str()); }
+  bool saveScreenshot(const std::string& path) const { return exports_.saveDisplayScreenshot(id_, path.c_str()) == 0; }
 
  private:
+  const StandInExports& exports_;
   int32_t id_ = 0;
 };
 
@@ -189,11 +196,11 @@ int runView(std::span<char* const> args) {
   std::optional<GrabSettings> settings = parseGrabSettings(grabArgs);
   if (!settings) return 0;
   settings->mode = GrabMode::Continuous;
-  if (settings->configPath) loadCameraConfiguration(*settings->configPath);
+  loadCameraConfiguration(settings->configPath);
 
   GrabSession session(*settings);
   ShownBuffer display(session.imaging.systemId(), session.buffer->id());
-  watchForInterrupt();
+  watchForInterrupt(session.timeoutMs);
   LiveGrab grab(session, *settings);
 
   const Clock::time_point start = Clock::now();
@@ -213,29 +220,29 @@ int runView(std::span<char* const> args) {
       ++timeouts;
       lastFrame = now;
     }
-    const int32_t key = IsimDisplayKey(display.id());
+    const int32_t key = display.takeKey();
     if (key == 'q' || key == kKeyEscape || !display.windowOpen() || interrupted()) break;
     if (options->seconds > 0.0 && std::chrono::duration<double>(now - start).count() >= options->seconds) break;
     if (key == 'm') grab.toggleMirror();
     if (key == 's') grab.toggleSharpen();
     if (key == 'n') grab.toggleNegative();
     if (key == 'p') {
-      const std::string path = settings->outputDirectory + "/view-" + std::to_string(++saved) + ".png";
-      std::printf("%s %s\n", session.buffer->savePng(path.c_str()) ? "saved" : "could not save", path.c_str());
+      session.files.save(*session.buffer, ++saved);
+      std::printf("saved %s\n", session.files.path(saved).c_str());
       std::fflush(stdout);
     }
     if (key != 0 || now - lastNote >= kNotePeriod) {
       const std::string note = std::to_string(timeouts) + " time-out" + (timeouts == 1 ? "" : "s") + " | " +
                                grab.processing();
-      IsimSetDisplayNote(display.id(), note.c_str());
+      display.setNote(note);
       lastNote = now;
     }
   }
-  if (options->screenshot && IsimSaveDisplayScreenshot(display.id(), options->screenshot->c_str()) != 0) {
+  if (options->screenshot && !display.saveScreenshot(*options->screenshot)) {
     throw ToolError(kExitFailure, "could not save the screenshot " + *options->screenshot);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("camera %d: %s, %d frames in %.1f s (%.1f a second), %d time-outs, %d saved\n", settings->camera,
+  std::printf("camera %d: %s, %d frames in %.1f s (%.1f a second), %d time-outs, %d saved\n", session.cameraNumber,
               session.model.c_str(), grab.frames(), seconds, seconds > 0.0 ? grab.frames() / seconds : 0.0, timeouts,
               saved);
   if (options->screenshot) std::printf("screenshot %s\n", options->screenshot->c_str());
