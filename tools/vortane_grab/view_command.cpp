@@ -227,8 +227,10 @@ int runView(std::span<char* const> args) {
     if (key == 's') grab.toggleSharpen();
     if (key == 'n') grab.toggleNegative();
     if (key == 'p') {
+      const int32_t savedBefore = session.files.savedCount();
       session.files.save(*session.buffer, ++saved);
-      std::printf("saved %s\n", session.files.path(saved).c_str());
+      std::printf("%s %s\n", session.files.savedCount() > savedBefore ? "saved" : "could not save",
+                  session.files.path(saved).c_str());
       std::fflush(stdout);
     }
     if (key != 0 || now - lastNote >= kNotePeriod) {
@@ -244,7 +246,7 @@ int runView(std::span<char* const> args) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("camera %d: %s, %d frames in %.1f s (%.1f a second), %d time-outs, %d saved\n", session.cameraNumber,
               session.model.c_str(), grab.frames(), seconds, seconds > 0.0 ? grab.frames() / seconds : 0.0, timeouts,
-              saved);
+              session.files.savedCount());
   if (options->screenshot) std::printf("screenshot %s\n", options->screenshot->c_str());
   return 0;
 }
