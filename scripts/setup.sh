@@ -10,7 +10,7 @@ test_packages=(
   wine wine32:i386 xvfb
   cmake make g++ clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev libstb-dev nlohmann-json3-dev
-  libpng-dev
+  libpng-dev zlib1g-dev libz-mingw-w64-dev
   llvm lld pkg-config zip unzip wixl msitools
 )
 bench_packages=(libopencv-dev)

@@ -1,8 +1,11 @@
 #include "png_writer.h"
 
-#include <algorithm>
-#include <array>
+#include <zlib.h>
+
 #include <bit>
+#include <cstdlib>
+#include <limits>
+#include <new>
 #include <string_view>
 
 namespace vortane_grab {
@@ -11,34 +14,30 @@ namespace {
 constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr uint8_t kColourGrey = 0;
 constexpr uint8_t kColourRgb = 2;
-constexpr size_t kStoredBlockMax = 65535;  // bytes of one stored deflate block
+// zlib's default: within a few per cent of its best on camera frames, at a
+// fraction of the time.
+constexpr int kDeflateLevel = Z_DEFAULT_COMPRESSION;
 
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
-
-uint32_t crc32(std::span<const uint8_t> bytes) {
-  uint32_t c = 0xffffffffu;
-  for (const uint8_t byte : bytes) c = kCrcTable[(c ^ byte) & 0xff] ^ (c >> 8);
-  return c ^ 0xffffffffu;
+uint8_t paeth(uint8_t left, uint8_t above, uint8_t aboveLeft) {
+  const int estimate = left + above - aboveLeft;
+  const int toLeft = std::abs(estimate - left);
+  const int toAbove = std::abs(estimate - above);
+  const int toAboveLeft = std::abs(estimate - aboveLeft);
+  if (toLeft <= toAbove && toLeft <= toAboveLeft) return left;
+  return toAbove <= toAboveLeft ? above : aboveLeft;
 }
 
-uint32_t adler32(std::span<const uint8_t> bytes) {
-  constexpr uint32_t kModulus = 65521;
-  uint32_t a = 1, b = 0;
-  for (const uint8_t byte : bytes) {
-    a = (a + byte) % kModulus;
-    b = (b + a) % kModulus;
-  }
-  return (b << 16) | a;
-}
+// The row filters, indexed by their type in the file: each predicts a byte
+// from the same byte of the pixel to its left, of the pixel above and of the
+// one above that, and the file holds the difference.
+using Predictor = uint8_t (*)(uint8_t left, uint8_t above, uint8_t aboveLeft);
+constexpr Predictor kFilters[] = {
+    [](uint8_t, uint8_t, uint8_t) -> uint8_t { return 0; },                                  // none
+    [](uint8_t left, uint8_t, uint8_t) { return left; },                                     // sub
+    [](uint8_t, uint8_t above, uint8_t) { return above; },                                   // up
+    [](uint8_t left, uint8_t above, uint8_t) { return static_cast<uint8_t>((left + above) / 2); },  // average
+    paeth,
+};
 
 void putBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -49,45 +48,66 @@ void putChunk(std::vector<uint8_t>& out, std::string_view type, std::span<const 
   const size_t typeAt = out.size();
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data.begin(), data.end());
-  putBigEndian32(out, crc32(std::span<const uint8_t>(out).subspan(typeAt)));
+  putBigEndian32(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt))));
 }
 
-// Each row behind filter type 0 (none), 16-bit samples big-endian.
-std::vector<uint8_t> scanlines(const PngImage& image) {
-  const size_t rowBytes = static_cast<size_t>(image.width) * image.bands * (image.bits / 8);
+// Row `y` as the file orders its bytes: 16-bit samples big-endian.
+void fileOrderRow(const PngImage& image, int32_t y, std::vector<uint8_t>& row) {
+  const std::span<const uint8_t> samples = image.samples.subspan(y * row.size(), row.size());
+  if (image.bits == 8 || std::endian::native == std::endian::big) {
+    row.assign(samples.begin(), samples.end());
+    return;
+  }
+  for (size_t i = 0; i < row.size(); i += 2) {
+    row[i] = samples[i + 1];
+    row[i + 1] = samples[i];
+  }
+}
+
+// Every row behind its filter type byte. Each row takes the filter whose
+// differences are smallest in sum (bytes read as signed): cheap, and what
+// deflate shrinks best on camera frames.
+std::vector<uint8_t> filteredRows(const PngImage& image) {
+  const size_t pixelBytes = static_cast<size_t>(image.bands) * (image.bits / 8);
+  const size_t rowBytes = image.width * pixelBytes;
+  std::vector<uint8_t> above(rowBytes, 0), row(rowBytes), candidate(rowBytes + 1), best(rowBytes + 1);
   std::vector<uint8_t> lines;
   lines.reserve((rowBytes + 1) * image.height);
   for (int32_t y = 0; y < image.height; ++y) {
-    lines.push_back(0);
-    const std::span<const uint8_t> row = image.samples.subspan(y * rowBytes, rowBytes);
-    if (image.bits == 8 || std::endian::native == std::endian::big) {
-      lines.insert(lines.end(), row.begin(), row.end());
-      continue;
+    fileOrderRow(image, y, row);
+    uint64_t bestCost = std::numeric_limits<uint64_t>::max();
+    for (uint8_t type = 0; type < std::size(kFilters); ++type) {
+      const Predictor predict = kFilters[type];
+      candidate[0] = type;
+      uint64_t cost = 0;
+      for (size_t i = 0; i < rowBytes; ++i) {
+        const bool first = i < pixelBytes;
+        const auto difference =
+            static_cast<uint8_t>(row[i] - predict(first ? 0 : row[i - pixelBytes], above[i],
+                                                  first ? 0 : above[i - pixelBytes]));
+        candidate[i + 1] = difference;
+        cost += std::abs(static_cast<int8_t>(difference));
+      }
+      if (cost < bestCost) {
+        bestCost = cost;
+        best.swap(candidate);
+      }
     }
-    for (size_t i = 0; i < row.size(); i += 2) {
-      lines.push_back(row[i + 1]);
-      lines.push_back(row[i]);
-    }
+    lines.insert(lines.end(), best.begin(), best.end());
+    above.swap(row);
   }
   return lines;
 }
 
-// A zlib stream of stored blocks: header, blocks, Adler-32 of the data.
-std::vector<uint8_t> storedZlib(std::span<const uint8_t> data) {
-  std::vector<uint8_t> out = {0x78, 0x01};
-  size_t at = 0;
-  do {
-    const size_t length = std::min(kStoredBlockMax, data.size() - at);
-    const bool last = at + length == data.size();
-    out.push_back(last ? 1 : 0);
-    out.push_back(static_cast<uint8_t>(length));
-    out.push_back(static_cast<uint8_t>(length >> 8));
-    out.push_back(static_cast<uint8_t>(~length));
-    out.push_back(static_cast<uint8_t>(~length >> 8));
-    out.insert(out.end(), data.begin() + at, data.begin() + at + length);
-    at += length;
-  } while (at < data.size());
-  putBigEndian32(out, adler32(data));
+// The zlib stream of the IDAT chunk.
+std::vector<uint8_t> deflated(std::span<const uint8_t> data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> out(size);
+  // With room for the worst case, running out of memory is the only failure.
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), kDeflateLevel) != Z_OK) {
+    throw std::bad_alloc();
+  }
+  out.resize(size);
   return out;
 }
 
@@ -103,7 +123,7 @@ std::vector<uint8_t> encodePng(const PngImage& image) {
 
   std::vector<uint8_t> file(std::begin(kSignature), std::end(kSignature));
   putChunk(file, "IHDR", header);
-  putChunk(file, "IDAT", storedZlib(scanlines(image)));
+  putChunk(file, "IDAT", deflated(filteredRows(image)));
   putChunk(file, "IEND", {});
   return file;
 }

@@ -1,7 +1,7 @@
 // PNG images of frames, with every bit of the samples: 8-bit or 16-bit
-// grey, or 8-bit RGB. The image data goes into stored (uncompressed) deflate
-// blocks: no compression library is needed, in either build, and a file is
-// about as large as the frame.
+// grey, or 8-bit RGB. Each row goes behind the filter that suits it best and
+// the image data is deflated with zlib (linked statically into the Windows
+// tool), so a camera frame takes a fraction of its own size.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,8 @@ struct PngImage {
 };
 
 // The whole file. `image` is one the format holds (bits 8 or 16, bands 1 or
-// 3, samples of exactly the size).
+// 3, samples of exactly the size). Throws std::bad_alloc when zlib has no
+// memory.
 std::vector<uint8_t> encodePng(const PngImage& image);
 
 }  // namespace vortane_grab
