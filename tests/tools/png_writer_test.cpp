@@ -1,9 +1,13 @@
 // The tool's PNG files, read back with libpng: every sample as written, in
-// each format the tool saves, and across the 64 KiB of one stored block.
+// each format the tool saves and through each of the five row filters; a
+// camera frame takes a fraction of its size.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "png_writer.h"
@@ -59,6 +63,24 @@ bool decode(const std::vector<uint8_t>& file, Decoded& decoded) {
   return true;
 }
 
+// The filter type of each row, from the file's inflated image data.
+std::vector<uint8_t> rowFilters(const std::vector<uint8_t>& file, size_t rowBytes, size_t height) {
+  std::vector<uint8_t> deflated;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t length = (size_t{file[at]} << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) {
+      deflated.insert(deflated.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
+    }
+    at += length + 12;
+  }
+  std::vector<uint8_t> lines((rowBytes + 1) * height);
+  uLongf size = lines.size();
+  if (uncompress(lines.data(), &size, deflated.data(), deflated.size()) != Z_OK || size != lines.size()) return {};
+  std::vector<uint8_t> filters;
+  for (size_t y = 0; y < height; ++y) filters.push_back(lines[y * (rowBytes + 1)]);
+  return filters;
+}
+
 std::vector<uint8_t> pattern(size_t bytes, uint32_t seed) {
   std::vector<uint8_t> samples(bytes);
   for (size_t i = 0; i < bytes; ++i) samples[i] = static_cast<uint8_t>((i * 131 + seed) ^ (i >> 7));
@@ -75,10 +97,11 @@ TEST(PngWriterTest, EverySampleReadsBackAsWritten) {
       {"16-bit grey, a Mono10 camera's samples", 64, 48, 16, 1, PNG_COLOR_TYPE_GRAY},
       {"8-bit grey", 33, 7, 8, 1, PNG_COLOR_TYPE_GRAY},
       {"8-bit RGB", 20, 11, 8, 3, PNG_COLOR_TYPE_RGB},
-      {"several stored blocks, one row across a block's end", 1000, 200, 8, 1, PNG_COLOR_TYPE_GRAY},
-      {"16-bit, several blocks", 640, 120, 16, 1, PNG_COLOR_TYPE_GRAY},
+      {"8-bit, wide", 1000, 200, 8, 1, PNG_COLOR_TYPE_GRAY},
+      {"16-bit, wide", 640, 120, 16, 1, PNG_COLOR_TYPE_GRAY},
       {"one pixel", 1, 1, 16, 1, PNG_COLOR_TYPE_GRAY},
   };
+  std::set<uint8_t> filtersUsed;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> samples = pattern(static_cast<size_t>(c.width) * c.height * c.bands * (c.bits / 8), c.width);
@@ -95,13 +118,50 @@ TEST(PngWriterTest, EverySampleReadsBackAsWritten) {
     EXPECT_EQ(decoded.bits, c.bits);
     EXPECT_EQ(decoded.colourType, c.colourType);
     EXPECT_EQ(decoded.samples, samples);
+    const std::vector<uint8_t> filters =
+        rowFilters(file, static_cast<size_t>(c.width) * c.bands * (c.bits / 8), c.height);
+    ASSERT_EQ(filters.size(), static_cast<size_t>(c.height));
+    filtersUsed.insert(filters.begin(), filters.end());
+  }
+  // Each filter, none, sub, up, average and Paeth, has had rows to read back.
+  EXPECT_EQ(filtersUsed, (std::set<uint8_t>{0, 1, 2, 3, 4}));
+}
+
+// A sensor's picture: smooth shading with two bits of noise, in 8 and in
+// 16 bits (10-bit values), in half its size or less, read back exactly.
+TEST(PngWriterTest, ACameraFrameTakesAFractionOfItsSize) {
+  for (const int32_t bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    constexpr int32_t kWidth = 640, kHeight = 480;
+    std::vector<uint8_t> samples(static_cast<size_t>(kWidth) * kHeight * (bits / 8));
+    uint32_t noise = 1;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        noise = noise * 1103515245u + 12345u;
+        const auto value = static_cast<uint16_t>((x + y) / 5 + ((noise >> 16) & 3));
+        const size_t at = static_cast<size_t>(y) * kWidth + x;
+        if (bits == 8) {
+          samples[at] = static_cast<uint8_t>(value);
+        } else {
+          const uint16_t tenBits = static_cast<uint16_t>(value * 4);
+          std::memcpy(&samples[at * 2], &tenBits, 2);
+        }
+      }
+    }
+    const std::vector<uint8_t> file = encodePng({kWidth, kHeight, bits, 1, samples});
+    EXPECT_LE(file.size(), samples.size() / 2);
+    Decoded decoded;
+    ASSERT_TRUE(decode(file, decoded));
+    EXPECT_EQ(decoded.samples, samples);
   }
 }
 
 TEST(PngWriterTest, ADamagedFileIsRefused) {
   const std::vector<uint8_t> samples = pattern(16 * 16, 1);
   std::vector<uint8_t> file = encodePng({16, 16, 8, 1, samples});
-  file[file.size() / 2] ^= 0x40;  // inside the image data: its CRC no longer matches
+  const auto idat = std::search(file.begin(), file.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+  ASSERT_NE(idat, file.end());
+  idat[6] ^= 0x40;  // inside the image data: it no longer inflates, nor matches its CRC
   Decoded decoded;
   EXPECT_FALSE(decode(file, decoded));
 }

@@ -14,11 +14,15 @@ namespace {
 constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr uint8_t kColourGrey = 0;
 constexpr uint8_t kColourRgb = 2;
-// zlib's default: within a few per cent of its best on camera frames, at a
-// fraction of the time.
+// zlib's default level: on camera frames as small as its highest and as
+// fast; its fastest takes half the time for files up to twice as large.
 constexpr int kDeflateLevel = Z_DEFAULT_COMPRESSION;
 
-uint8_t paeth(uint8_t left, uint8_t above, uint8_t aboveLeft) {
+uint8_t predictNone(uint8_t, uint8_t, uint8_t) { return 0; }
+uint8_t predictLeft(uint8_t left, uint8_t, uint8_t) { return left; }
+uint8_t predictAbove(uint8_t, uint8_t above, uint8_t) { return above; }
+uint8_t predictAverage(uint8_t left, uint8_t above, uint8_t) { return static_cast<uint8_t>((left + above) / 2); }
+uint8_t predictPaeth(uint8_t left, uint8_t above, uint8_t aboveLeft) {
   const int estimate = left + above - aboveLeft;
   const int toLeft = std::abs(estimate - left);
   const int toAbove = std::abs(estimate - above);
@@ -27,17 +31,29 @@ uint8_t paeth(uint8_t left, uint8_t above, uint8_t aboveLeft) {
   return toAbove <= toAboveLeft ? above : aboveLeft;
 }
 
-// The row filters, indexed by their type in the file: each predicts a byte
-// from the same byte of the pixel to its left, of the pixel above and of the
-// one above that, and the file holds the difference.
+// One row through one filter: `out` gets the differences from the
+// prediction, which looks at the same byte of the pixel to the left, of the
+// pixel above and of the one above that (0 outside the image). Returns their
+// sum, each read as signed.
 using Predictor = uint8_t (*)(uint8_t left, uint8_t above, uint8_t aboveLeft);
-constexpr Predictor kFilters[] = {
-    [](uint8_t, uint8_t, uint8_t) -> uint8_t { return 0; },                                  // none
-    [](uint8_t left, uint8_t, uint8_t) { return left; },                                     // sub
-    [](uint8_t, uint8_t above, uint8_t) { return above; },                                   // up
-    [](uint8_t left, uint8_t above, uint8_t) { return static_cast<uint8_t>((left + above) / 2); },  // average
-    paeth,
-};
+template <Predictor predict>
+uint64_t filterRow(std::span<const uint8_t> row, std::span<const uint8_t> rowAbove, size_t pixelBytes,
+                   uint8_t* out) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < row.size(); ++i) {
+    const bool first = i < pixelBytes;
+    const auto difference = static_cast<uint8_t>(
+        row[i] - predict(first ? 0 : row[i - pixelBytes], rowAbove[i], first ? 0 : rowAbove[i - pixelBytes]));
+    out[i] = difference;
+    sum += std::abs(static_cast<int8_t>(difference));
+  }
+  return sum;
+}
+
+// The row filters, indexed by their type in the file.
+using RowFilter = uint64_t (*)(std::span<const uint8_t>, std::span<const uint8_t>, size_t, uint8_t*);
+constexpr RowFilter kFilters[] = {filterRow<predictNone>, filterRow<predictLeft>, filterRow<predictAbove>,
+                                  filterRow<predictAverage>, filterRow<predictPaeth>};
 
 void putBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -70,31 +86,22 @@ void fileOrderRow(const PngImage& image, int32_t y, std::vector<uint8_t>& row) {
 std::vector<uint8_t> filteredRows(const PngImage& image) {
   const size_t pixelBytes = static_cast<size_t>(image.bands) * (image.bits / 8);
   const size_t rowBytes = image.width * pixelBytes;
-  std::vector<uint8_t> above(rowBytes, 0), row(rowBytes), candidate(rowBytes + 1), best(rowBytes + 1);
+  std::vector<uint8_t> rowAbove(rowBytes, 0), row(rowBytes), candidate(rowBytes + 1), best(rowBytes + 1);
   std::vector<uint8_t> lines;
   lines.reserve((rowBytes + 1) * image.height);
   for (int32_t y = 0; y < image.height; ++y) {
     fileOrderRow(image, y, row);
-    uint64_t bestCost = std::numeric_limits<uint64_t>::max();
+    uint64_t bestSum = std::numeric_limits<uint64_t>::max();
     for (uint8_t type = 0; type < std::size(kFilters); ++type) {
-      const Predictor predict = kFilters[type];
       candidate[0] = type;
-      uint64_t cost = 0;
-      for (size_t i = 0; i < rowBytes; ++i) {
-        const bool first = i < pixelBytes;
-        const auto difference =
-            static_cast<uint8_t>(row[i] - predict(first ? 0 : row[i - pixelBytes], above[i],
-                                                  first ? 0 : above[i - pixelBytes]));
-        candidate[i + 1] = difference;
-        cost += std::abs(static_cast<int8_t>(difference));
-      }
-      if (cost < bestCost) {
-        bestCost = cost;
+      const uint64_t sum = kFilters[type](row, rowAbove, pixelBytes, candidate.data() + 1);
+      if (sum < bestSum) {
+        bestSum = sum;
         best.swap(candidate);
       }
     }
     lines.insert(lines.end(), best.begin(), best.end());
-    above.swap(row);
+    rowAbove.swap(row);
   }
   return lines;
 }
