@@ -46,9 +46,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE.txt
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${VORTANE_DOCDIR}/docs COMPONENT sdk)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${VORTANE_DOCDIR}/examples COMPONENT sdk)
 # The runtimes linked into every DLL and program (winpthreads, libgcc,
-# libstdc++) and the stand-ins' nlohmann-json and stb: their licences as
-# Debian ships them.
-foreach(notice mingw-w64:mingw-w64-i686-dev gcc:gcc-mingw-w64-base nlohmann-json:nlohmann-json3-dev stb:libstb-dev)
+# libstdc++), vortane-grab's zlib and the stand-ins' nlohmann-json and stb:
+# their licences as Debian ships them.
+foreach(notice mingw-w64:mingw-w64-i686-dev gcc:gcc-mingw-w64-base zlib:libz-mingw-w64-dev
+    nlohmann-json:nlohmann-json3-dev stb:libstb-dev)
   string(REPLACE ":" ";" notice "${notice}")
   list(GET notice 0 name)
   list(GET notice 1 package)
