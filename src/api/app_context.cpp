@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "api/status.h"
+#include "base/status.h"
 #include "grab/grab.h"
 
 namespace vortane {

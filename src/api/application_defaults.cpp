@@ -2,7 +2,7 @@
 // system and display, and digitizer 0 with an image buffer on the display.
 #include "api/app_context.h"
 #include "api/digitizer_setup.h"
-#include "api/status.h"
+#include "base/status.h"
 #include "grab/grab.h"
 #include "platform/abi/imaging_abi.h"
 

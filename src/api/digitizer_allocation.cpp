@@ -3,7 +3,7 @@
 #include "api/app_context.h"
 #include "api/digitizer_setup.h"
 #include "api/hooks.h"
-#include "api/status.h"
+#include "base/status.h"
 #include "grab/grab.h"
 
 namespace vortane {

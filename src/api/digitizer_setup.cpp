@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "api/status.h"
+#include "base/status.h"
 #include "platform/abi/imaging_abi.h"
 
 namespace vortane {

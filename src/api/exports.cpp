@@ -5,7 +5,7 @@
 #include "api/app_context.h"
 #include "api/context_registry.h"
 #include "api/hooks.h"
-#include "api/status.h"
+#include "base/status.h"
 #include "platform/abi/imaging_abi.h"
 #include "vortane/vortane.h"
 

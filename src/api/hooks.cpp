@@ -4,7 +4,7 @@
 #include "api/app_context.h"
 #include "api/context_registry.h"
 #include "api/digitizer_setup.h"
-#include "api/status.h"
+#include "base/status.h"
 
 namespace vortane {
 

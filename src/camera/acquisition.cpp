@@ -4,9 +4,9 @@
 // slot's frameBuffer.
 #include <cstring>
 
-#include "api/status.h"
+#include "base/elapsed_time.h"
+#include "base/status.h"
 #include "camera/camera_manager.h"
-#include "camera/elapsed_time.h"
 #include "camera/feature_io.h"
 #include "platform/abi/transport_abi.h"
 

@@ -9,11 +9,11 @@
 #include <new>
 #include <string_view>
 
-#include "api/status.h"
+#include "base/status.h"
+#include "base/text.h"
 #include "camera/feature_io.h"
 #include "camera/pixel_formats.h"
 #include "camera/transport_handle.h"
-#include "features/text.h"
 #include "platform/abi/transport_abi.h"
 
 namespace vortane {

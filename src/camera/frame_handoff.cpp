@@ -5,9 +5,9 @@
 // atomics; maxFrameAgeMs and autoRearm belong to the fetcher.
 #include <cstring>
 
-#include "api/status.h"
+#include "base/elapsed_time.h"
+#include "base/status.h"
 #include "camera/camera_manager.h"
-#include "camera/elapsed_time.h"
 
 namespace vortane {
 namespace {

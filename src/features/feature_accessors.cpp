@@ -6,12 +6,12 @@
 // not in use; -6 a text that is none of the feature's texts.
 #include <cstring>
 
-#include "api/status.h"
+#include "base/status.h"
+#include "base/text.h"
 #include "camera/camera_manager.h"
 #include "camera/feature_io.h"
 #include "camera/pixel_formats.h"
 #include "features/feature_table.h"
-#include "features/text.h"
 #include "platform/abi/transport_abi.h"
 
 namespace vortane {

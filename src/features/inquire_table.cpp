@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "api/app_context.h"
-#include "api/status.h"
+#include "base/status.h"
 
 namespace vortane {
 namespace {

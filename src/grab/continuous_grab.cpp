@@ -1,7 +1,7 @@
 // IMdigGrabContinuous, the continuous-grab thread, and IMdigHalt.
 #include <algorithm>
 
-#include "api/status.h"
+#include "base/status.h"
 #include "digitizer/hook_signals.h"
 #include "grab/frame_pipeline.h"
 #include "grab/grab.h"

@@ -1,5 +1,5 @@
 // IMdigGrab and IMdigGrabWait.
-#include "api/status.h"
+#include "base/status.h"
 #include "grab/frame_pipeline.h"
 #include "grab/grab.h"
 

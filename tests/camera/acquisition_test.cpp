@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "camera/elapsed_time.h"
+#include "base/elapsed_time.h"
 #include "camera_fixture.h"
 
 namespace vortane::testing {

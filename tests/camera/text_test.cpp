@@ -1,5 +1,5 @@
 // Bounded copy and append: never past the capacity, always terminated.
-#include "features/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
