@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/status.h"
+#include "features/feature_table.h"
 #include "platform/abi/imaging_abi.h"
 
 namespace vortane {
@@ -20,11 +21,15 @@ int32_t openDigitizerCamera(CameraManager& manager, int32_t deviceIndex, Digitiz
   if (result < 0) return result;
 
   int32_t triggerIndex = 0;
+  const EnumText* triggerSource = nullptr;
   result = manager.setIgnoreFrameDelay(cameraIndex, 1);
   if (result >= 0) result = manager.getWidth(cameraIndex, camera.width);
   if (result >= 0) result = manager.getHeight(cameraIndex, camera.height);
   if (result >= 0) result = manager.getTriggerSource(cameraIndex, triggerIndex);
-  if (result >= 0 && (triggerIndex < 0 || triggerIndex > 2)) result = status::kUnsupported;
+  if (result >= 0) {
+    triggerSource = findEnumIndex(*findFeature(FeatureId::TriggerSource), triggerIndex);
+    if (triggerSource == nullptr) result = status::kUnsupported;
+  }
   // The camera's sizes are outside input: the frame size must fit 32 bits
   // and agree with the frame buffer the camera slot was opened with.
   const int64_t frameSize = int64_t{camera.width} * camera.height * camera.kind->bytesPerPixel;
@@ -38,7 +43,7 @@ int32_t openDigitizerCamera(CameraManager& manager, int32_t deviceIndex, Digitiz
   }
   camera.cameraIndex = cameraIndex;
   camera.frameSize = static_cast<int32_t>(frameSize);
-  camera.triggerSourceCode = kTriggerSourceCodes[triggerIndex];
+  camera.triggerSourceCode = triggerSource->code;
   camera.triggerSourceStatus = result;
   return result;
 }

@@ -1,5 +1,4 @@
-// How a camera's pixel format becomes a digitizer's image kind and buffers,
-// and the trigger-source codes a digitizer keeps.
+// How a camera's pixel format becomes a digitizer's image kind and buffers.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +34,5 @@ constexpr const ImageKindInfo* findImageKindByPixelFormat(int32_t pixelFormat) {
   }
   return nullptr;
 }
-
-// triggerSourceCode by the trigger source's enumeration index.
-inline constexpr int32_t kTriggerSourceCodes[] = {VT_VALUE_TRIGGER_LINE1, VT_VALUE_TRIGGER_TRANSFER_END,
-                                                  VT_VALUE_TRIGGER_SOFTWARE};
 
 }  // namespace vortane

@@ -62,7 +62,7 @@ class CameraManager {
   int32_t setGrabTimeout(int32_t cameraIndex, uint32_t milliseconds) noexcept;
   int32_t getGrabTimeout(int32_t cameraIndex, int32_t& milliseconds) noexcept;
 
-  // ---- Feature accessors (features/feature_accessors.cpp) ----
+  // ---- Feature accessors (feature_accessors.cpp) ----
   // Generic forms, keyed by the feature table; each checks that the feature
   // has the kind and use the call needs (-7 otherwise).
   int32_t getIntegerFeature(int32_t cameraIndex, FeatureId id, int32_t& value) noexcept;

@@ -1,7 +1,8 @@
 // The camera features the system uses: one row per feature with its name,
 // kind, uses, the data-type code it is written with, the accessors that
-// reach it and, for enumerated features, its texts by enumeration index.
-// The accessors take every encoding from here.
+// reach it and, for enumerated features, its texts by enumeration index with
+// the value codes that stand for them. The accessors take every encoding from
+// here, and the control and inquire dispatch every value code.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "features/feature_ids.h"
+#include "vortane/vortane.h"
 
 namespace vortane {
 
@@ -29,10 +31,13 @@ enum class FeatureAccess : uint8_t {
   CameraLayer,  // only by the camera layer itself (the acquisition command)
 };
 
-// One text of an enumerated feature and the index the accessors give it.
+// One text of an enumerated feature, the index the accessors give it, and
+// the value code of the interface that stands for it: IMdigControl takes the
+// code and IMdigInquire answers it. Texts that no control sets carry code 0.
 struct EnumText {
   int32_t index;
   std::string_view text;
+  int32_t code = 0;
 };
 
 struct FeatureRow {
@@ -49,24 +54,38 @@ struct FeatureRow {
 inline constexpr uint32_t kEnumTextCapacity = 32;
 
 namespace feature_texts {
-inline constexpr EnumText kTestImage[] = {{0, "Off"}, {1, "GreyHorizontalRamp"}};
-inline constexpr EnumText kTriggerSource[] = {{0, "Line1"}, {1, "TransferEnd"}, {2, "Software"}};
-inline constexpr EnumText kTriggerCondition[] = {
-    {0, "LevelLow"}, {1, "LevelHigh"}, {2, "RisingEdge"}, {3, "FallingEdge"}};
-inline constexpr EnumText kExposureMode[] = {{0, "Off"}, {1, "Timed"}, {2, "ExposureWidth"}};
-inline constexpr EnumText kStrobeSource[] = {{0, "StrobeOut"}, {1, "StrobeSoftware"}};
-inline constexpr EnumText kLevel[] = {{0, "LevelLow"}, {1, "LevelHigh"}};
-inline constexpr EnumText kBalanceAuto[] = {{0, "Off"}, {1, "Once"}, {2, "Continuous"}};
-// Indexed by BalanceColor.
+inline constexpr EnumText kTestImage[] = {{0, "Off", 0}, {1, "GreyHorizontalRamp", VT_ON}};
+inline constexpr EnumText kTriggerSource[] = {{0, "Line1", VT_VALUE_TRIGGER_LINE1},
+                                              {1, "TransferEnd", VT_VALUE_TRIGGER_TRANSFER_END},
+                                              {2, "Software", VT_VALUE_TRIGGER_SOFTWARE}};
+inline constexpr EnumText kTriggerCondition[] = {{0, "LevelLow", VT_VALUE_LEVEL_LOW},
+                                                 {1, "LevelHigh", VT_VALUE_LEVEL_HIGH},
+                                                 {2, "RisingEdge", VT_VALUE_RISING_EDGE},
+                                                 {3, "FallingEdge", VT_VALUE_FALLING_EDGE}};
+inline constexpr EnumText kExposureMode[] = {
+    {0, "Off", 0}, {1, "Timed", VT_VALUE_EXPOSURE_TIMED}, {2, "ExposureWidth", VT_VALUE_EXPOSURE_WIDTH}};
+inline constexpr EnumText kStrobeSource[] = {{0, "StrobeOut", VT_VALUE_STROBE_OUT},
+                                             {1, "StrobeSoftware", VT_VALUE_STROBE_SOFTWARE}};
+// The strobe polarity's texts; the level command takes their indices as its
+// argument.
+inline constexpr EnumText kLevel[] = {{0, "LevelLow", VT_VALUE_LEVEL_LOW}, {1, "LevelHigh", VT_VALUE_LEVEL_HIGH}};
+inline constexpr EnumText kBalanceAuto[] = {
+    {0, "Off", 0}, {1, "Once", VT_VALUE_BALANCE_ONCE}, {2, "Continuous", VT_VALUE_BALANCE_CONTINUOUS}};
+// Indexed by BalanceColor; selected by the balance accessors, not by a code.
 inline constexpr EnumText kBalanceSelector[] = {{0, "Red"}, {1, "Blue"}};
-inline constexpr EnumText kColorInterpolation[] = {
-    {0, "Interpolation3x3"}, {1, "Interpolation4x4"}, {2, "Interpolation5x5"}};
+inline constexpr EnumText kColorInterpolation[] = {{0, "Interpolation3x3", VT_VALUE_INTERPOLATION_3X3},
+                                                   {1, "Interpolation4x4", VT_VALUE_INTERPOLATION_4X4},
+                                                   {2, "Interpolation5x5", VT_VALUE_INTERPOLATION_5X5}};
 // The only entry; there is no index 0.
-inline constexpr EnumText kUserSetSelector[] = {{1, "UserSet1"}};
-inline constexpr EnumText kDefaultUserSet[] = {{0, "Default"}, {1, "UserSet1"}};
-inline constexpr EnumText kLineSelector[] = {{0, "Line2"}, {1, "Line3"}};
-inline constexpr EnumText kLineDirection[] = {{0, "Input"}, {1, "Output"}};
-inline constexpr EnumText kUserOutput[] = {{0, "UserOutput0"}, {1, "UserOutput1"}};
+inline constexpr EnumText kUserSetSelector[] = {{1, "UserSet1", VT_VALUE_USER_SET1}};
+inline constexpr EnumText kDefaultUserSet[] = {{0, "Default", VT_DEFAULT}, {1, "UserSet1", VT_VALUE_USER_SET1}};
+inline constexpr EnumText kLineSelector[] = {{0, "Line2", VT_VALUE_LINE2}, {1, "Line3", VT_VALUE_LINE3}};
+inline constexpr EnumText kLineDirection[] = {{0, "Input", VT_VALUE_INPUT}, {1, "Output", VT_VALUE_OUTPUT}};
+// The two user outputs share their texts but not their codes.
+inline constexpr EnumText kUserOutput428[] = {{0, "UserOutput0", VT_VALUE_OUTPUT_428_0},
+                                              {1, "UserOutput1", VT_VALUE_OUTPUT_428_1}};
+inline constexpr EnumText kUserOutput42C[] = {{0, "UserOutput0", VT_VALUE_OUTPUT_42C_0},
+                                              {1, "UserOutput1", VT_VALUE_OUTPUT_42C_1}};
 }  // namespace feature_texts
 
 namespace feature_table_detail {
@@ -128,8 +147,8 @@ inline constexpr FeatureRow kRows[] = {
     VT_ROW(LineDirection,      kStr, R | W,     1, kGeneric, feature_texts::kLineDirection),
     VT_ROW(Reading420,         kInt, R,         0, kGeneric, {}),
     VT_ROW(Reading424,         kInt, R,         0, kGeneric, {}),
-    VT_ROW(UserOutput428,      kStr, R | W,     1, kGeneric, feature_texts::kUserOutput),
-    VT_ROW(UserOutput42C,      kStr, R | W,     1, kGeneric, feature_texts::kUserOutput),
+    VT_ROW(UserOutput428,      kStr, R | W,     1, kGeneric, feature_texts::kUserOutput428),
+    VT_ROW(UserOutput42C,      kStr, R | W,     1, kGeneric, feature_texts::kUserOutput42C),
     VT_ROW(Setting430,         kInt, R | W,     6, kGeneric, {}),
     VT_ROW(Setting434,         kInt, R | W,     6, kGeneric, {}),
 // clang-format on
@@ -147,6 +166,20 @@ constexpr bool textsFitTheirBuffer() {
   for (const FeatureRow& row : kRows) {
     for (const EnumText& entry : row.texts) {
       if (entry.text.empty() || entry.text.size() > kEnumTextCapacity) return false;
+    }
+  }
+  return true;
+}
+
+// Each text of a feature has a value code of its own, so that the codes
+// translate both ways; the balance selector's texts have none.
+constexpr bool codesAreDistinct() {
+  for (const FeatureRow& row : kRows) {
+    if (row.access == FeatureAccess::Balance) continue;
+    for (size_t i = 0; i < row.texts.size(); ++i) {
+      for (size_t j = i + 1; j < row.texts.size(); ++j) {
+        if (row.texts[i].code == row.texts[j].code) return false;
+      }
     }
   }
   return true;
@@ -171,6 +204,7 @@ inline constexpr std::span<const FeatureRow> kFeatureTable = feature_table_detai
 // Ascending identifiers: each feature has one row.
 static_assert(feature_table_detail::identifiersAscend());
 static_assert(feature_table_detail::textsFitTheirBuffer());
+static_assert(feature_table_detail::codesAreDistinct());
 static_assert(feature_table_detail::writeTypesFollowKinds());
 
 // The row of a feature, or null for an identifier outside the table.
@@ -181,13 +215,20 @@ constexpr const FeatureRow* findFeature(FeatureId id) noexcept {
   return nullptr;
 }
 
+// The entry of an enumeration index, or null for an index the feature does
+// not list.
+constexpr const EnumText* findEnumIndex(const FeatureRow& row, int32_t index) noexcept {
+  for (const EnumText& entry : row.texts) {
+    if (entry.index == index) return &entry;
+  }
+  return nullptr;
+}
+
 // The text of an enumeration index, or an empty text for an index the
 // feature does not list.
 constexpr std::string_view enumTextOf(const FeatureRow& row, int32_t index) noexcept {
-  for (const EnumText& entry : row.texts) {
-    if (entry.index == index) return entry.text;
-  }
-  return {};
+  const EnumText* entry = findEnumIndex(row, index);
+  return entry != nullptr ? entry->text : std::string_view();
 }
 
 // The entry whose text equals `text` exactly (same length, same bytes), or

@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "features/control_table.h"
-#include "features/inquire_table.h"
+#include "control/setting_table.h"
 #include "support/stand_ins.h"
 
 namespace vortane::testing {
@@ -197,7 +196,10 @@ const std::vector<ControlCase>& controlCases() {
 TEST(ControlTable, EveryControlTypeHasACase) {
   std::set<int32_t> covered;
   for (const ControlCase& c : controlCases()) covered.insert(c.type);
-  for (const ControlRow& row : controlRows()) EXPECT_TRUE(covered.count(row.code)) << row.code;
+  for (const SettingRow& row : settingRows()) {
+    if (!row.servesControl()) continue;
+    EXPECT_TRUE(covered.count(row.code)) << row.code;
+  }
 }
 
 TEST_F(ControlInquire, EachControlSendsItsWriteOrStoresItsSetting) {
@@ -643,7 +645,8 @@ TEST_F(ControlInquire, AFailedTextReadWritesNothing) {
 // ---- Refused inquires ----
 
 TEST_F(ControlInquire, ANullResultIsRefusedBeforeAnyCameraCall) {
-  for (const InquireRow& row : inquireRows()) {
+  for (const SettingRow& row : settingRows()) {
+    if (!row.servesInquire()) continue;
     EXPECT_EQ(IMdigInquire(id_, row.code, nullptr), VT_STATUS_INVALID_ARGUMENT) << row.code;
   }
   EXPECT_EQ(IMdigInquire(id_, 4017, nullptr), VT_STATUS_INVALID_ARGUMENT);
@@ -695,7 +698,10 @@ TEST(InquireTable, EveryInquireTypeHasACase) {
   for (const CodedIntegerCase& c : kCodedIntegerCases) covered.insert(c.type);
   for (const EnumCase& c : enumCases()) covered.insert(c.type);
   for (const TextCase& c : kTextCases) covered.insert(c.type);
-  for (const InquireRow& row : inquireRows()) EXPECT_TRUE(covered.count(row.code)) << row.code;
+  for (const SettingRow& row : settingRows()) {
+    if (!row.servesInquire()) continue;
+    EXPECT_TRUE(covered.count(row.code)) << row.code;
+  }
 }
 
 }  // namespace

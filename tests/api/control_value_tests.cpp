@@ -1,5 +1,5 @@
 // The control integer of an IMdigControl value.
-#include "features/control_value.h"
+#include "control/control_value.h"
 
 #include <gtest/gtest.h>
 
