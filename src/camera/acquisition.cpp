@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "camera/camera_manager.h"
 #include "camera/feature_io.h"
+#include "camera/transport_handle.h"
 #include "platform/abi/transport_abi.h"
 
 namespace vortane {
@@ -20,44 +21,19 @@ constexpr uint32_t kStreamBufferCount = 2;
 constexpr uint32_t kEndlessFrameCount = 0xFFFFFFFFu;
 constexpr int32_t kSetupFailedExit = -1;
 
-// The thread's data stream. Closing it flushes the input queue to the output
-// queue, discards the output queue and closes the stream, which also
-// releases the announced buffers and the registered event.
-class StreamOwner {
- public:
-  StreamOwner() noexcept = default;
-  ~StreamOwner() { close(); }
-  StreamOwner(const StreamOwner&) = delete;
-  StreamOwner& operator=(const StreamOwner&) = delete;
-
-  void adopt(uint32_t handle) noexcept { handle_ = handle; }
-  [[nodiscard]] uint32_t get() const noexcept { return handle_; }
-  void close() noexcept {
-    if (handle_ == 0) return;
-    DSFlushQueue(handle_, transport_abi::kFlushInputToOutput);
-    DSFlushQueue(handle_, transport_abi::kFlushDiscardOutput);
-    DSClose(handle_);
-    handle_ = 0;
-  }
-
- private:
-  uint32_t handle_ = 0;
-};
-
 // Opens data stream 0 of the slot's device. A device without a stream
 // counts as a failure.
-int32_t openStream(const CameraSlot& slot, StreamOwner& stream) noexcept {
+int32_t openStream(const CameraSlot& slot, DataStreamHandle& stream) noexcept {
   uint32_t count = 0;
-  int32_t status = DevGetNumDataStreams(slot.deviceHandle, &count);
+  int32_t status = DevGetNumDataStreams(slot.device.get(), &count);
   if (status < 0) return status;
   if (count < 1) return status::kUnsupported;
   char id[kStreamIdCapacity + 1] = {};  // one byte more than offered: always terminated
   uint32_t size = kStreamIdCapacity;
-  status = DevGetDataStreamID(slot.deviceHandle, 0, id, &size);
+  status = DevGetDataStreamID(slot.device.get(), 0, id, &size);
   if (status < 0) return status;
   uint32_t handle = 0;
-  status = DevOpenDataStream(slot.deviceHandle, id, &handle);
-  if (status < 0) return status;
+  status = DevOpenDataStream(slot.device.get(), id, &handle);
   stream.adopt(handle);
   return status;
 }
@@ -76,7 +52,7 @@ int32_t prepareStream(const CameraSlot& slot, uint32_t stream, uint32_t& event) 
   if (status < 0) return status;
   status = DSStartAcquisition(stream, 0, static_cast<uint64_t>(slot.framesToAcquire));
   if (status < 0) return status;
-  status = feature_io::executeCommand(slot.featureHandle, FeatureId::AcquisitionCommand, 1);
+  status = feature_io::executeCommand(slot.featureAccess.get(), FeatureId::AcquisitionCommand, 1);
   if (status < 0) DSStopAcquisition(stream, 0);
   return status;
 }
@@ -119,7 +95,7 @@ int32_t streamFrames(CameraSlot& slot, uint32_t stream, uint32_t event) noexcept
 // could not be set up. The acquisition stop command follows a run only when
 // it ended without a transport failure.
 int32_t runStream(CameraSlot& slot) noexcept {
-  StreamOwner stream;
+  DataStreamHandle stream;
   if (openStream(slot, stream) < 0) return kSetupFailedExit;
   uint32_t event = 0;
   if (prepareStream(slot, stream.get(), event) < 0) return kSetupFailedExit;
@@ -127,9 +103,9 @@ int32_t runStream(CameraSlot& slot) noexcept {
   const int32_t latest = streamFrames(slot, stream.get(), event);
   DSStopAcquisition(stream.get(), 0);
   GCUnregisterEvent(stream.get(), transport_abi::kEventNewBuffer);
-  stream.close();
+  stream.reset();
   if (latest >= 0 || latest == transport_abi::kTimeout) {
-    feature_io::executeCommand(slot.featureHandle, FeatureId::AcquisitionCommand, 0);
+    feature_io::executeCommand(slot.featureAccess.get(), FeatureId::AcquisitionCommand, 0);
   }
   return 0;
 }

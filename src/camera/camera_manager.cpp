@@ -8,12 +8,12 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "base/status.h"
 #include "base/text.h"
 #include "camera/feature_io.h"
 #include "camera/pixel_formats.h"
-#include "camera/transport_handle.h"
 #include "platform/abi/transport_abi.h"
 
 namespace vortane {
@@ -84,14 +84,13 @@ int32_t openDevice(uint32_t interfaceHandle, const char* id, DeviceHandle& devic
                    FeatureAccessHandle& features) noexcept {
   uint32_t handle = 0;
   int32_t status = IFOpenDevice(interfaceHandle, id, kAccessExclusive, &handle);
-  if (status < 0) return status;
   device.adopt(handle);
+  if (status < 0) return status;
   uint32_t port = 0;
   status = DevGetPort(device.get(), &port);
   if (status < 0) return status;
   handle = 0;
   status = RegOpen(port, &handle);
-  if (status < 0) return status;
   features.adopt(handle);
   return status;
 }
@@ -105,26 +104,25 @@ CameraManager::~CameraManager() { shutdown(); }
 // before a failure is kept for shutdown and not opened again.
 int32_t CameraManager::open() noexcept {
   if (opened) return status::kOk;
-  if (transportHandle == 0) {
+  if (!transportLayer.valid()) {
     uint32_t handle = 0;
     const int32_t status = TLOpen(&handle);
     // A handle handed out is closed by shutdown, whatever the status said.
-    transportHandle = handle;
+    transportLayer.adopt(handle);
     if (status != 0) return status;
   }
-  if (interfaceHandle == 0) {
-    uint32_t handle = 0;
-    const int32_t status = openFirstInterface(handle);
+  if (!firstInterface.valid()) {
+    const int32_t status = openFirstInterface();
     if (status != 0) return status;
-    interfaceHandle = handle;
   }
   opened = true;
   return status::kOk;
 }
 
-// Opens interface 0 of the transport layer. 0, -6 when there is none, or the
-// transport layer's non-zero result.
-int32_t CameraManager::openFirstInterface(uint32_t& interfaceHandleOut) noexcept {
+// Opens interface 0 of the transport layer into firstInterface. 0, -6 when
+// there is none, or the transport layer's non-zero result.
+int32_t CameraManager::openFirstInterface() noexcept {
+  const uint32_t transportHandle = transportLayer.get();
   int32_t status = TLUpdateInterfaceList(transportHandle, 0);
   if (status != 0) return status;
   uint32_t count = 0;
@@ -135,21 +133,18 @@ int32_t CameraManager::openFirstInterface(uint32_t& interfaceHandleOut) noexcept
   uint32_t size = kIdCapacity;
   status = TLGetInterfaceID(transportHandle, 0, id, &size);
   if (status != 0) return status;
-  return TLOpenInterface(transportHandle, id, &interfaceHandleOut);
+  uint32_t handle = 0;
+  status = TLOpenInterface(transportHandle, id, &handle);
+  firstInterface.adopt(handle);
+  return status;
 }
 
 // Closes every camera, the interface and the transport layer. Always 0;
 // safe to call again.
 int32_t CameraManager::shutdown() noexcept {
   for (int32_t index = 0; index < kCameraSlotCount; ++index) closeCamera(index);
-  if (interfaceHandle != 0) {
-    IFClose(interfaceHandle);
-    interfaceHandle = 0;
-  }
-  if (transportHandle != 0) {
-    TLClose(transportHandle);
-    transportHandle = 0;
-  }
+  firstInterface.reset();
+  transportLayer.reset();
   opened = false;
   return status::kOk;
 }
@@ -165,10 +160,10 @@ int32_t CameraManager::checkOpened(int32_t& isOpen) noexcept {
 int32_t CameraManager::countCameras(uint32_t& cameraCount) noexcept {
   if (!opened) return status::kNotInitialised;
   cameraCount = 0;
-  const int32_t status = IFUpdateDeviceList(interfaceHandle, kDeviceListTimeoutMs);
+  const int32_t status = IFUpdateDeviceList(firstInterface.get(), kDeviceListTimeoutMs);
   if (status < 0) return status;
   uint32_t count = 0;
-  const int32_t result = IFGetNumDevices(interfaceHandle, &count);
+  const int32_t result = IFGetNumDevices(firstInterface.get(), &count);
   cameraCount = count;
   return result;
 }
@@ -182,7 +177,7 @@ int32_t CameraManager::probePixelFormat(int32_t deviceIndex, int32_t& pixelForma
   if (!opened) return status::kNotInitialised;
   char id[kProbeIdCapacity + 1] = {};  // one byte more than offered: always terminated
   uint32_t size = kProbeIdCapacity;
-  int32_t status = IFGetDeviceID(interfaceHandle, static_cast<uint32_t>(deviceIndex), id, &size);
+  int32_t status = IFGetDeviceID(firstInterface.get(), static_cast<uint32_t>(deviceIndex), id, &size);
   if (status < 0) return status;
   for (int32_t index = 0; index < kCameraSlotCount; ++index) {
     if (slots[index].inUse && std::string_view(slots[index].deviceId) == std::string_view(id)) {
@@ -191,7 +186,7 @@ int32_t CameraManager::probePixelFormat(int32_t deviceIndex, int32_t& pixelForma
   }
   DeviceHandle device;
   FeatureAccessHandle features;
-  status = openDevice(interfaceHandle, id, device, features);
+  status = openDevice(firstInterface.get(), id, device, features);
   if (status < 0) return status;
   char name[kFormatNameCapacity] = {};
   uint32_t nameSize = kFormatNameCapacity;
@@ -225,18 +220,18 @@ int32_t CameraManager::openCamera(int32_t deviceIndex, int32_t& cameraIndex, int
 
   char id[kIdCapacity + 1] = {};  // one byte more than offered: always terminated
   uint32_t size = kIdCapacity;
-  status = IFGetDeviceID(interfaceHandle, static_cast<uint32_t>(deviceIndex), id, &size);
+  status = IFGetDeviceID(firstInterface.get(), static_cast<uint32_t>(deviceIndex), id, &size);
   if (status < 0) return status;
   DeviceHandle device;
   FeatureAccessHandle features;
-  status = openDevice(interfaceHandle, id, device, features);
+  status = openDevice(firstInterface.get(), id, device, features);
   if (status < 0) return status;
 
   CameraSlot& camera = slots[freeIndex];
   camera.inUse = true;
   copyText(camera.deviceId, sizeof camera.deviceId, id);
-  camera.featureHandle = features.release();
-  camera.deviceHandle = device.release();
+  camera.device = std::move(device);
+  camera.featureAccess = std::move(features);
   cameraIndex = freeIndex;
   status = configureCamera(freeIndex, triggerMode, feature128Value, startFlags, pixelFormat);
   if (status < 0) {
@@ -279,7 +274,7 @@ int32_t CameraManager::configureCamera(int32_t cameraIndex, int32_t triggerMode,
   };
   for (const auto& setting : startup) {
     int32_t access = 0;
-    status = feature_io::queryAccess(camera.featureHandle, setting.id, access);
+    status = feature_io::queryAccess(camera.featureAccess.get(), setting.id, access);
     if (status < 0) return status;
     if (!feature_io::isWritableAccess(access)) continue;
     status = setIntegerFeature(cameraIndex, setting.id, setting.value);
@@ -305,21 +300,23 @@ int32_t CameraManager::configureCamera(int32_t cameraIndex, int32_t triggerMode,
   return startAcquisition(cameraIndex);
 }
 
-// Stops the slot's acquisition, executes the camera's acquisition stop,
-// closes its handles and resets the slot to a free one. 0, -7, -10001.
+// Stops the camera and resets its slot to a free one: the handles (feature
+// access first), the events, the lock and the frame buffer go with the
+// record. 0, -7, -10001.
 int32_t CameraManager::closeCamera(int32_t cameraIndex) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
   CameraSlot& camera = slots[cameraIndex];
-  if (camera.threadHandle.valid()) stopAcquisition(cameraIndex);
-  if (camera.featureHandle != 0) {
-    feature_io::executeCommand(camera.featureHandle, FeatureId::AcquisitionCommand, 0);
-    RegClose(camera.featureHandle);
-  }
-  if (camera.deviceHandle != 0) DevClose(camera.deviceHandle);
-  // The events, the lock and the frame buffer go with the record.
+  stopCamera(camera, cameraIndex);
   std::destroy_at(&camera);
   std::construct_at(&camera);
   return status::kOk;
+}
+
+void CameraManager::stopCamera(CameraSlot& camera, int32_t cameraIndex) noexcept {
+  stopAcquisition(cameraIndex);
+  if (camera.featureAccess.valid()) {
+    feature_io::executeCommand(camera.featureAccess.get(), FeatureId::AcquisitionCommand, 0);
+  }
 }
 
 // The frame delay of the camera's model, from characters 4 and 5 of the
@@ -351,7 +348,7 @@ bool CameraManager::isPixelFormatAccepted(int32_t cameraIndex, const char* name)
   if (checkSlot(cameraIndex) < 0 || name == nullptr) return false;
   char current[kFormatNameCapacity] = {};
   uint32_t size = kFormatNameCapacity;
-  if (feature_io::readText(slots[cameraIndex].featureHandle, FeatureId::PixelFormat, current, &size) < 0) {
+  if (feature_io::readText(slots[cameraIndex].featureAccess.get(), FeatureId::PixelFormat, current, &size) < 0) {
     return false;
   }
   const std::string_view currentName = boundedText(current, kFormatNameCapacity);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "camera/camera_slot.h"
+#include "camera/transport_handle.h"
 #include "features/feature_ids.h"
 
 namespace vortane {
@@ -107,13 +108,18 @@ class CameraManager {
   // The slot check: -7 outside 0..63, -10001 when the slot is not in use.
   int32_t checkSlot(int32_t cameraIndex) const noexcept;
 
-  uint32_t transportHandle = 0;
-  uint32_t interfaceHandle = 0;
+  // Declared in teardown order: the slots' cameras close first, then the
+  // interface, then the transport layer.
+  TransportLayerHandle transportLayer;
+  InterfaceHandle firstInterface;
   bool opened = false;
   CameraSlot slots[kCameraSlotCount];
 
  private:
-  int32_t openFirstInterface(uint32_t& interfaceHandleOut) noexcept;
+  int32_t openFirstInterface() noexcept;
+  // Stops the slot's acquisition thread and executes the camera's
+  // acquisition stop.
+  void stopCamera(CameraSlot& camera, int32_t cameraIndex) noexcept;
   // openCamera's steps once the slot holds the camera's handles.
   int32_t configureCamera(int32_t cameraIndex, int32_t triggerMode, int32_t feature128Value, uint32_t startFlags,
                           int32_t pixelFormat) noexcept;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "camera/transport_handle.h"
 #include "platform/kernel.h"
 
 namespace vortane {
@@ -13,13 +14,13 @@ namespace vortane {
 // Threads that share a slot: A the application (exports, and restarting
 // setters), G a continuous-grab thread fetching, Q the slot's acquisition
 // thread. A free slot is a default-constructed one; closeCamera resets the
-// slot to that.
+// slot to that, which closes feature access first, then the device.
 struct CameraSlot {
   // Written by A at open and close, while Q does not run; read by all.
   bool inUse = false;
   char deviceId[256] = {};
-  uint32_t deviceHandle = 0;
-  uint32_t featureHandle = 0;  // feature calls from A, G and Q share it
+  DeviceHandle device;
+  FeatureAccessHandle featureAccess;  // feature calls from A, G and Q share it
   char pixelFormatName[32] = {};
   int32_t frameSize = 0;
   int32_t width = 0;

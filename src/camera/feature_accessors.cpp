@@ -52,7 +52,7 @@ int32_t gate(const CameraManager& manager, int32_t cameraIndex, FeatureId id, co
   if (const int32_t status = manager.checkSlot(cameraIndex); status < 0) return status;
   row = reachedRow(id, family);
   if (row == nullptr) return status::kInvalidArgument;
-  features = manager.slots[cameraIndex].featureHandle;
+  features = manager.slots[cameraIndex].featureAccess.get();
   return status::kOk;
 }
 
@@ -145,14 +145,14 @@ int32_t CameraManager::executeCommand(int32_t cameraIndex, FeatureId id, int32_t
 
 int32_t CameraManager::getBalance(int32_t cameraIndex, BalanceColor color, int32_t& value) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
-  const uint32_t features = slots[cameraIndex].featureHandle;
+  const uint32_t features = slots[cameraIndex].featureAccess.get();
   if (const int32_t status = selectBalance(features, color); status < 0) return status;
   return feature_io::readInteger(features, FeatureId::BalanceValue, value);
 }
 
 int32_t CameraManager::setBalance(int32_t cameraIndex, BalanceColor color, int32_t value) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
-  const uint32_t features = slots[cameraIndex].featureHandle;
+  const uint32_t features = slots[cameraIndex].featureAccess.get();
   if (const int32_t status = selectBalance(features, color); status < 0) return status;
   return feature_io::writeInteger(features, FeatureId::BalanceValue, findFeature(FeatureId::BalanceValue)->writeType,
                                   value);
@@ -186,9 +186,9 @@ int32_t CameraManager::writeRestartingEnum(int32_t cameraIndex, FeatureId id, in
 // released, so later restarting writes only write.
 int32_t CameraManager::writeRestarting(int32_t cameraIndex, const FeatureWrite& request) noexcept {
   CameraSlot& slot = slots[cameraIndex];
-  if (!slot.threadHandle.valid()) return feature_io::write(slot.featureHandle, request);
+  if (!slot.threadHandle.valid()) return feature_io::write(slot.featureAccess.get(), request);
   stopAcquisition(cameraIndex);
-  const int32_t written = feature_io::write(slot.featureHandle, request);
+  const int32_t written = feature_io::write(slot.featureAccess.get(), request);
   if (written < 0) return written;
   const int32_t started = startAcquisition(cameraIndex);
   if (started < 0) return started;
@@ -199,7 +199,7 @@ int32_t CameraManager::writeRestarting(int32_t cameraIndex, const FeatureWrite& 
 int32_t CameraManager::setPixelFormat(int32_t cameraIndex, const char* name) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
   if (name == nullptr) return status::kInvalidArgument;
-  return feature_io::writeText(slots[cameraIndex].featureHandle, FeatureId::PixelFormat, name,
+  return feature_io::writeText(slots[cameraIndex].featureAccess.get(), FeatureId::PixelFormat, name,
                                static_cast<uint32_t>(std::strlen(name)));
 }
 
@@ -207,7 +207,7 @@ int32_t CameraManager::getPixelFormat(int32_t cameraIndex, int32_t& code) noexce
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
   char buffer[kEnumTextCapacity] = {};
   std::string_view text;
-  const int32_t status = readEnumText(slots[cameraIndex].featureHandle, FeatureId::PixelFormat, buffer, text);
+  const int32_t status = readEnumText(slots[cameraIndex].featureAccess.get(), FeatureId::PixelFormat, buffer, text);
   if (status < 0) return status;
   const PixelFormatInfo* format = findPixelFormat(text);
   if (format == nullptr) return status::kUnsupported;

@@ -343,8 +343,8 @@ TEST_F(CameraManagerTest, SlotsAreTakenLowestFirstAndReleasedWhole) {
   const CameraSlot& released = manager.slots[0];
   EXPECT_FALSE(released.inUse);
   EXPECT_EQ(released.deviceId[0], '\0');
-  EXPECT_EQ(released.deviceHandle, 0u);
-  EXPECT_EQ(released.featureHandle, 0u);
+  EXPECT_FALSE(released.device.valid());
+  EXPECT_FALSE(released.featureAccess.valid());
   EXPECT_TRUE(released.frameBuffer == nullptr);
   EXPECT_EQ(released.frameSize, 0);
   EXPECT_FALSE(released.threadHandle.valid());
