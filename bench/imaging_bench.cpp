@@ -16,7 +16,7 @@
 
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
-#include "imaging/transform_paths.h"
+#include "support/imaging/transform_path_lookup.h"
 #include "source_bytes.h"
 
 namespace {

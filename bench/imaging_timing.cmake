@@ -4,5 +4,5 @@
 # any CMakeLists after src/ has been added.
 if(NOT TARGET imaging_timing)
   add_executable(imaging_timing ${CMAKE_CURRENT_LIST_DIR}/imaging_timing.cpp)
-  target_link_libraries(imaging_timing PRIVATE vortane_frame_transforms)
+  target_link_libraries(imaging_timing PRIVATE vortane_frame_transforms vortane_transform_oracles)
 endif()

@@ -13,18 +13,6 @@ bool hasAvx2() noexcept {
 
 }  // namespace
 
-const TransformPath* transformPath(TransformPathId id) noexcept {
-  switch (id) {
-    case TransformPathId::Scalar:
-      return &scalarTransformPath();
-    case TransformPathId::Sse2:
-      return &sse2TransformPath();
-    case TransformPathId::Avx2:
-      return hasAvx2() ? &avx2TransformPath() : nullptr;
-  }
-  return nullptr;
-}
-
 const TransformPath& activeTransformPath() noexcept {
   static const TransformPath& active = hasAvx2() ? avx2TransformPath() : sse2TransformPath();
   return active;

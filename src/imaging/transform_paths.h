@@ -21,17 +21,11 @@ struct TransformPath {
   void (*scaleWideSums)(const int32_t* sums, int32_t* corrections, size_t count, SharpenScale scale);
 };
 
-enum class TransformPathId { Scalar, Sse2, Avx2 };
-
-// The path of `id`, or nullptr when this processor lacks its instructions.
-const TransformPath* transformPath(TransformPathId id) noexcept;
-
 // The path the public functions run, chosen on first use: AVX2 when the
 // processor has it, SSE2 otherwise.
 const TransformPath& activeTransformPath() noexcept;
 
 // One per translation unit, compiled for its instruction set.
-const TransformPath& scalarTransformPath() noexcept;
 const TransformPath& sse2TransformPath() noexcept;
 const TransformPath& avx2TransformPath() noexcept;
 

@@ -9,7 +9,7 @@
 #include <numeric>
 #include <vector>
 
-#include "imaging/transform_paths.h"
+#include "support/imaging/transform_path_lookup.h"
 
 namespace vortane {
 namespace {

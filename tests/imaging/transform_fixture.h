@@ -10,8 +10,8 @@
 
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
-#include "imaging/reference_transforms.h"
-#include "imaging/transform_paths.h"
+#include "support/imaging/reference_transforms.h"
+#include "support/imaging/transform_path_lookup.h"
 
 namespace vortane::testing {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/reference_transforms.h"
-#include "platform/abi/imaging_abi.h"
 #include "imaging_sim/control.h"
+#include "platform/abi/imaging_abi.h"
+#include "support/imaging/reference_transforms.h"
 #include "transport_sim/control.h"
 #include "vortane/vortane.h"
 

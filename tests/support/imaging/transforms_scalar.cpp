@@ -1,7 +1,8 @@
-// The scalar path: the kernels one sample at a time.
+// The scalar path: the kernels one sample at a time. The tests and benchmarks
+// hold the vector paths to it; the DLL does not ship it.
 #include "imaging/scalar_lanes.h"
 #include "imaging/transform_kernels.h"
-#include "imaging/transform_paths.h"
+#include "support/imaging/transform_path_lookup.h"
 
 namespace vortane {
 

@@ -1,4 +1,4 @@
-#include "imaging/reference_transforms.h"
+#include "support/imaging/reference_transforms.h"
 
 #include <algorithm>
 #include <bit>
