@@ -12,6 +12,7 @@
 
 #include "camera_config.h"
 #include "feature_table.h"
+#include "sim_status.h"
 #include "test_pattern.h"
 
 namespace transport_sim {
@@ -73,5 +74,12 @@ class CameraModel {
   // The balance value of each selected colour, by selector text.
   std::map<std::string, int32_t, std::less<>> balance_;
 };
+
+// Whether a camera can answer: removed cameras and disconnected ones fail.
+inline int32_t reachable(const CameraModel& camera) {
+  if (camera.index < 0) return kNotAvailable;
+  if (!camera.connected) return kDisconnected;
+  return kOk;
+}
 
 }  // namespace transport_sim
