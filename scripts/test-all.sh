@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The test command: sets the machine up, then configures, builds and tests
-# the native sanitizer builds and the Windows build (under Wine; its tests
-# install the SDK and build and run the examples against it), and a short
-# fuzzing run once there is a fuzz target. Exits non-zero if anything failed.
+# The test command: sets the machine up, checks that no include goes up the
+# layers, then configures, builds and tests the native sanitizer builds and
+# the Windows build (under Wine; its tests install the SDK and build and run
+# the examples against it), and a short fuzzing run once there is a fuzz
+# target. Exits non-zero if anything failed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$VORTANE_ROOT"
@@ -40,6 +41,14 @@ test_preset() {
     tests_passed=$((tests_passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
   fi
   return "$status"
+}
+
+# Every include goes down the layers (scripts/check-layers.sh).
+run_layer_check() {
+  local status=0 start="$SECONDS"
+  say "layers: includes"
+  bash scripts/check-layers.sh || status=$?
+  record layers "$status" "$start"
 }
 
 run_native_preset() {
@@ -84,6 +93,7 @@ run_fuzz_smoke() {
   record fuzz "$status" "$start"
 }
 
+run_layer_check
 run_native_preset asan
 run_native_preset tsan
 run_windows_preset
