@@ -29,9 +29,12 @@ enum class SettingPlace : uint8_t {
   EnumFeature,       // the enumeration accessors of `feature`, with the index
   TextFeature,       // the text getter of `feature`: a string of at most 100 bytes
   Command,           // executes `feature` with the argument
-  TriggerSource,     // written by the restarting setters, with the index or the
-  TriggerCondition,  // mode; the two enumerations read back as `feature`, the
-  TriggerMode,       // mode (which the camera does not report) as the stored `field`
+  // The restarting setters, with the index or the mode. The trigger source
+  // and condition read back as the enumeration `feature`; the trigger mode,
+  // which the camera does not report, as the `field` a control stored.
+  TriggerSource,
+  TriggerCondition,
+  TriggerMode,
   RedBalance,        // balance accessors
   BlueBalance,
   GrabTimeout,       // frame-handoff settings: milliseconds as uint32, or the flag
