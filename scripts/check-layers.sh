@@ -17,12 +17,16 @@ rank() {  # LAYER: its place from the bottom, or nothing for a folder that is no
   done
 }
 
+layer_of() {  # FILE: the layer folder of a file of the tree
+  case "$1" in
+    include/vortane/*) echo vortane ;;
+    src/*) local path="${1#src/}" && echo "${path%%/*}" ;;
+  esac
+}
+
 failures=0
 while IFS= read -r file; do
-  case "$file" in
-    include/vortane/*) own=vortane ;;
-    *) own="${file#src/}" && own="${own%%/*}" ;;
-  esac
+  own="$(layer_of "$file")"
   own_rank="$(rank "$own")"
   if [ -z "$own_rank" ]; then
     echo "not in a layer: $file (add its folder to the layers of $0 and docs/architecture.md)"
@@ -30,7 +34,12 @@ while IFS= read -r file; do
     continue
   fi
   while IFS= read -r included; do
-    target_rank="$(rank "${included%%/*}")"
+    # A path beside the including file, else one from the include root.
+    if [ -f "$(dirname "$file")/$included" ]; then
+      target_rank="$(rank "$(layer_of "$(realpath -m --relative-to=. "$(dirname "$file")/$included")")")"
+    else
+      target_rank="$(rank "${included%%/*}")"
+    fi
     if [ -n "$target_rank" ] && [ "$target_rank" -le "$own_rank" ]; then continue; fi
     echo "upward include: $file includes \"$included\" ($own may include only ${layers[*]:0:$((own_rank + 1))})"
     failures=$((failures + 1))
