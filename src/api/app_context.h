@@ -72,7 +72,7 @@ class AppContext {
   int32_t grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept;
   int32_t halt(int32_t digitizerId) noexcept;
 
-  // Control and inquire (features/).
+  // Control and inquire: the digitizer check, then the control layer (control/).
   int32_t control(int32_t digitizerId, int32_t controlType, double value) noexcept;
   int32_t inquire(int32_t digitizerId, int32_t inquireType, void* result) noexcept;
 

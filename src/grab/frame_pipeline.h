@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "digitizer/digitizer_slot.h"
 #include "camera/camera_manager.h"
+#include "digitizer/digitizer_slot.h"
 
 namespace vortane {
 
