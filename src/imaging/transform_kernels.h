@@ -85,6 +85,14 @@ void inOverlappingSteps(ptrdiff_t begin, ptrdiff_t end, Body body) {
   body(Isa{}, end - Step);
 }
 
+// As inOverlappingSteps, from `end` back to `begin`.
+template <class Isa, ptrdiff_t Step, class Body>
+void inOverlappingStepsBackward(ptrdiff_t begin, ptrdiff_t end, Body body) {
+  if (end - begin < Step) return inSteps<Isa, Step>(begin, end, body);
+  for (ptrdiff_t i = end - Step; i > begin; i -= Step) body(Isa{}, i);
+  body(Isa{}, begin);
+}
+
 template <class T>
 inline constexpr bool kIsEvenOdd = false;
 template <class V, class Isa>
@@ -97,8 +105,10 @@ using SampleOf = std::conditional_t<PixelBytes == 2, uint16_t, uint8_t>;
 // Sharpens samples [x, end) of the row whose neighbourhood rows are
 // rows[0..4] (row y - 2 to y + 2), handing each step's centre samples and
 // corrections to sink(isa, x, centre, correction). With `Finish.reverse`
-// the kernel is mirrored left to right: the corrections are those of the
-// horizontally mirrored rows, at the mirrored columns.
+// the kernel is mirrored left to right, so that the corrections are those
+// of the horizontally mirrored rows, and the steps run from right to left,
+// so that their reversed stores go out as one forward stream. Each step
+// prefetches its place in `ahead` unless it is null: a row further on.
 //
 // On the SIMD paths a tap at an odd column offset needs no load of its own:
 // the samples one column to the left of the even lanes are the odd lanes of
@@ -106,9 +116,11 @@ using SampleOf = std::conditional_t<PixelBytes == 2, uint16_t, uint8_t>;
 // odd lanes are the even lanes of the load one column further right. So all
 // taps of a row come from loads at even offsets, which the taps share.
 template <class Isa, class Sample, StoreFinish Finish, class Sink>
-void sharpenSpan(const uint8_t* const* rows, ptrdiff_t x, ptrdiff_t end, SharpenScale scale, Sink sink) {
-  inOverlappingSteps<Isa, Isa::template kSamples<Sample>>(x, end, [&](auto isa, ptrdiff_t at) {
+void sharpenSpan(const uint8_t* const* rows, const uint8_t* ahead, ptrdiff_t x, ptrdiff_t end, SharpenScale scale,
+                 Sink sink) {
+  const auto step = [&](auto isa, ptrdiff_t at) {
     using Lanes = decltype(isa);
+    if (ahead != nullptr) __builtin_prefetch(ahead + at * ptrdiff_t{sizeof(Sample)});
     const auto load = [&](ptrdiff_t dy, ptrdiff_t dx) {
       return Lanes::template load<Sample>(rows[2 + dy] + (at + dx) * ptrdiff_t{sizeof(Sample)});
     };
@@ -121,7 +133,12 @@ void sharpenSpan(const uint8_t* const* rows, ptrdiff_t x, ptrdiff_t end, Sharpen
       return load(dy, dx);
     };
     sink(isa, at, tap(0, 0), scaled<Lanes>(kernelSum(tap), scale));
-  });
+  };
+  if constexpr (Finish.reverse) {
+    inOverlappingStepsBackward<Isa, Isa::template kSamples<Sample>>(x, end, step);
+  } else {
+    inOverlappingSteps<Isa, Isa::template kSamples<Sample>>(x, end, step);
+  }
 }
 
 // Where the `count` samples of a step at column x of a row of `width` land
@@ -132,8 +149,10 @@ ptrdiff_t landingColumn(ptrdiff_t x, ptrdiff_t count, ptrdiff_t width) {
 }
 
 template <class Isa, class Sample, StoreFinish Finish>
-void sharpenRows(const uint8_t* const* rows, uint8_t* out, ptrdiff_t width, SharpenScale scale) {
-  sharpenSpan<Isa, Sample, Finish>(rows, 2, width - 2, scale, [=](auto isa, ptrdiff_t x, auto centre, auto correction) {
+void sharpenRows(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out, ptrdiff_t width,
+                 SharpenScale scale) {
+  sharpenSpan<Isa, Sample, Finish>(rows, ahead, 2, width - 2, scale, [=](auto isa, ptrdiff_t x, auto centre,
+                                                                         auto correction) {
     using Lanes = decltype(isa);
     const ptrdiff_t column = landingColumn<Finish>(x, Lanes::template kSamples<Sample>, width);
     Lanes::template store<Sample, Finish>(out + column * ptrdiff_t{sizeof(Sample)}, centre + correction);
@@ -158,24 +177,43 @@ inline bool wordsBelowNarrowLimit(const uint8_t* row, ptrdiff_t count) {
 }
 
 template <class Isa, StoreFinish Finish>
-void sharpenNarrowWords(const uint8_t* const* rows, uint8_t* out, ptrdiff_t width, SharpenScale scale) {
-  inOverlappingSteps<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, [&](auto isa, ptrdiff_t at) {
+void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out, ptrdiff_t width,
+                        SharpenScale scale) {
+  const auto step = [&](auto isa, ptrdiff_t at) {
     using Lanes = decltype(isa);
+    if (ahead != nullptr) __builtin_prefetch(ahead + at * 2);
     const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) {
       return Lanes::loadWords(rows[2 + dy] + (at + (Finish.reverse ? -dx : dx)) * 2);
     };
     const ptrdiff_t column = landingColumn<Finish>(at, Lanes::template kSamples<uint16_t>, width);
     Lanes::template storeWords<Finish>(out + column * 2, tap(0, 0), Lanes::scaleWords(kernelSum(tap), scale));
-  });
+  };
+  if constexpr (Finish.reverse) {
+    inOverlappingStepsBackward<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, step);
+  } else {
+    inOverlappingSteps<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, step);
+  }
+}
+
+// Source rows are prefetched at least two rows and 4 KB ahead of the one
+// that enters the neighbourhood: the hardware prefetchers lose rows that
+// come bottom to top or are read right to left (as in the mirrors, see
+// mirrorRows), and short rows run out of misses in flight at each row's
+// start.
+inline constexpr ptrdiff_t kRowPrefetchBytes = 4096;
+
+inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
+  return std::max<ptrdiff_t>(2, (kRowPrefetchBytes + rowBytes - 1) / rowBytes);
 }
 
 // The sharpening of the frame whose row y is `sourceRow(y)`, row by row
 // into the destination's rows 2 .. height - 3; rowDone(y) after each. The
 // destination's border is left as it is.
 template <class Isa, class Sample, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenMono(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height, SharpenScale scale,
-                 RowDone rowDone) {
+void sharpenMono(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height,
+                 SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = ptrdiff_t{width} * ptrdiff_t{sizeof(Sample)};
+  const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
   // Rows y - 2 .. y + 2 below the limit, one bit each (16-bit samples only).
   unsigned narrowRows = 0;
   const auto noteRow = [&](ptrdiff_t y) {
@@ -189,10 +227,11 @@ void sharpenMono(SourceRow sourceRow, uint8_t* destination, int32_t width, int32
     const uint8_t* const rows[5] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y), sourceRow(y + 1),
                                     sourceRow(y + 2)};
     uint8_t* const out = destination + y * rowBytes;
+    const uint8_t* const ahead = sourceRow(std::min<ptrdiff_t>(y + 2 + rowsAhead, height - 1));
     if (sizeof(Sample) == 2 && narrowRows == 0x1Fu) {
-      sharpenNarrowWords<Isa, Finish>(rows, out, width, scale);
+      sharpenNarrowWords<Isa, Finish>(rows, ahead, out, width, scale);
     } else {
-      sharpenRows<Isa, Sample, Finish>(rows, out, width, scale);
+      sharpenRows<Isa, Sample, Finish>(rows, ahead, out, width, scale);
     }
     rowDone(y);
   }
@@ -206,18 +245,22 @@ void sharpenMono(SourceRow sourceRow, uint8_t* destination, int32_t width, int32
 inline constexpr ptrdiff_t kColourStripPixels = 4096;
 
 template <class Isa, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenColour(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height, SharpenScale scale,
-                   RowDone rowDone) {
+void sharpenColour(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height,
+                   SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = 3 * ptrdiff_t{width};
+  const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
   // Middle bands of five rows over a strip's pixels and two more each side.
   uint8_t ring[5][kColourStripPixels + 4];
   for (ptrdiff_t first = 2; first < width - 2; first += kColourStripPixels) {
     const ptrdiff_t count = std::min(kColourStripPixels, width - 2 - first);
     const auto extract = [&](ptrdiff_t row) {
       const uint8_t* const pixels = sourceRow(row) + 3 * (first - 2);
+      const uint8_t* const ahead = sourceRow(std::min<ptrdiff_t>(row + rowsAhead, height - 1)) + 3 * (first - 2);
       uint8_t* const middle = ring[row % 5];
-      inOverlappingSteps<Isa, Isa::template kSamples<uint8_t>>(
-          0, count + 4, [&](auto isa, ptrdiff_t x) { decltype(isa)::extractMiddleBands(pixels + 3 * x, middle + x); });
+      inOverlappingSteps<Isa, Isa::template kSamples<uint8_t>>(0, count + 4, [&](auto isa, ptrdiff_t x) {
+        __builtin_prefetch(ahead + 3 * x);
+        decltype(isa)::extractMiddleBands(pixels + 3 * x, middle + x);
+      });
     };
     for (ptrdiff_t row = 0; row < 4; ++row) extract(row);
     for (ptrdiff_t y = 2; y < height - 2; ++y) {
@@ -226,7 +269,8 @@ void sharpenColour(SourceRow sourceRow, uint8_t* destination, int32_t width, int
                                       ring[(y + 1) % 5] + 2, ring[(y + 2) % 5] + 2};
       const uint8_t* const centre = sourceRow(y) + 3 * first;
       uint8_t* const out = destination + y * rowBytes;
-      sharpenSpan<Isa, uint8_t, Finish>(rows, 0, count, scale, [&](auto isa, ptrdiff_t x, auto, auto correction) {
+      sharpenSpan<Isa, uint8_t, Finish>(rows, nullptr, 0, count, scale, [&](auto isa, ptrdiff_t x, auto,
+                                                                             auto correction) {
         using Lanes = decltype(isa);
         const ptrdiff_t column = landingColumn<Finish>(first + x, Lanes::template kSamples<uint8_t>, width);
         Lanes::template correctColourPixels<Finish>(centre + 3 * x, out + 3 * column, correction);
@@ -243,8 +287,8 @@ inline auto sourceRows(const uint8_t* source, ptrdiff_t rowBytes, ptrdiff_t heig
 
 // The sharpening of frames of `PixelBytes`-byte pixels: Mono8, Mono16, Rgb24.
 template <class Isa, int PixelBytes, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenOfPixelBytes(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height,
-                         SharpenScale scale, RowDone rowDone) {
+void sharpenOfPixelBytes(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height, SharpenScale scale,
+                         RowDone rowDone) {
   if constexpr (PixelBytes == 3) {
     sharpenColour<Isa, Finish>(sourceRow, destination, width, height, scale, rowDone);
   } else {
