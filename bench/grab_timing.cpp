@@ -115,7 +115,7 @@ double secondsPerFrame(Arenas& arenas, size_t frameBytes, Run run) {
 
 struct FrameCosts {
   double copy = 0;        // one memcpy of the frame
-  double transforms = 0;  // mirror both axes, sharpen 50 and the negative, as the path runs them
+  double transforms = 0;  // mirror both axes, sharpen 50 and the negative in the path's one pass
 };
 
 FrameCosts measureFrameCosts(Arenas& arenas, const Size& size, const Kind& kind) {
@@ -123,13 +123,9 @@ FrameCosts measureFrameCosts(Arenas& arenas, const Size& size, const Kind& kind)
   const int32_t w = size.width, h = size.height, k = kind.imageKind;
   FrameCosts costs;
   costs.copy = secondsPerFrame(arenas, bytes, [&](uint8_t* s, uint8_t* d) { std::memcpy(d, s, bytes); });
-  const double mirror = secondsPerFrame(
-      arenas, bytes, [&](uint8_t* s, uint8_t* d) { vortane::MirrorFrame(s, d, w, h, k, vortane::kMirrorBoth); });
-  const double sharpen =
-      secondsPerFrame(arenas, bytes, [&](uint8_t* s, uint8_t* d) { vortane::SharpenFrame(s, d, w, h, k, 50); });
-  const double invert =
-      secondsPerFrame(arenas, bytes, [&](uint8_t*, uint8_t* d) { vortane::InvertFrame(d, w, h, k); });
-  costs.transforms = mirror + sharpen + invert;
+  costs.transforms = secondsPerFrame(arenas, bytes, [&](uint8_t* s, uint8_t* d) {
+    vortane::TransformFrame(s, d, w, h, k, vortane::FrameSteps{vortane::kMirrorBoth, 50, true});
+  });
   return costs;
 }
 
@@ -296,9 +292,9 @@ struct Row {
 };
 
 // Copies per frame: stream buffer to frameBuffer, frameBuffer to frame
-// memory, the put; the hook-buffer copy in a continuous grab; the mirror and
-// the copy before sharpening with processing on.
-int copiesOf(bool continuous, bool processing) { return 3 + (continuous ? 1 : 0) + (processing ? 2 : 0); }
+// memory, the put; the hook-buffer copy in a continuous grab. With
+// processing on, the one pass of the transforms comes on top.
+int copiesOf(bool continuous) { return 3 + (continuous ? 1 : 0); }
 
 const char* verdict(bool met) { return met ? "met" : "NOT-met"; }
 
@@ -332,20 +328,17 @@ void measureSizeKind(int32_t system, Arenas& arenas, const Size& size, const Kin
             continuous ? digitizer.continuousLatencies(buffer) : digitizer.singleLatencies(buffer);
         latencies.insert(latencies.end(), run.begin(), run.end());
       }
-      const int copies = copiesOf(continuous, processing);
+      const int copies = copiesOf(continuous);
       Row row;
       row.rate = median(rates);
       row.copyLimit = 1.0 / (copies * costs.copy);
-      // With processing on the mirror is a transform, not a copy; the copy
-      // before sharpening stays one.
-      row.combinedLimit = 1.0 / ((copies - 1) * costs.copy + costs.transforms);
+      row.combinedLimit = 1.0 / (copies * costs.copy + costs.transforms);
       row.latencyP50 = percentile(latencies, 0.5);
       row.latencyP99 = percentile(latencies, 0.99);
       // 1 ms, plus the copies up to the hook (or the return), plus the
       // transforms, plus one frame's rendering by the stand-in (counted as a
       // copy), which the trigger-based measurement includes.
-      const double pathSeconds =
-          (processing ? (copies - 1) * costs.copy + costs.transforms : copies * costs.copy) + costs.copy;
+      const double pathSeconds = copies * costs.copy + (processing ? costs.transforms : 0) + costs.copy;
       row.latencyBudget = 1.0 + pathSeconds * 1e3;
       row.latencySamples = latencies.size();
       printRow(size, kind, continuous, processing, row);

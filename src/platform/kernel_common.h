@@ -1,6 +1,9 @@
 // Internal to the kernel layer's implementations.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "platform/kernel.h"
 
 namespace vortane::platform {
@@ -9,5 +12,22 @@ namespace vortane::platform {
 bool consumeInjectedFailure(ResourceKind kind) noexcept;
 // The operating system's wall clock.
 WallTime systemWallClock() noexcept;
+
+// The operating system's own manual-reset event behind each Event (see
+// kernel_events.cpp), created not signalled. Each implementation has one.
+struct SystemEvent;
+[[nodiscard]] SystemEvent* createSystemEvent() noexcept;  // null when the system has no resources
+void destroySystemEvent(SystemEvent* event) noexcept;
+void setSystemEvent(SystemEvent* event) noexcept;
+void resetSystemEvent(SystemEvent* event) noexcept;
+[[nodiscard]] bool waitSystemEvent(SystemEvent* event, uint32_t milliseconds) noexcept;
+// The lowest index among the signalled events of `count` (null ones never
+// are), or kWaitTimedOut.
+inline constexpr int kMaxWaitEvents = 64;
+[[nodiscard]] int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept;
+
+// The calling thread's count of calls into the system's events, or null for
+// a thread this layer did not start.
+std::atomic<uint64_t>* currentThreadEventCalls() noexcept;
 
 }  // namespace vortane::platform
