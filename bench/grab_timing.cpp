@@ -10,7 +10,10 @@
 //     frame-end hook (the stand-in stamps no frame completion that a caller
 //     could read; the trigger time comes from its call log);
 //   - the process CPU time of one allocated, idle digitizer on a 60 fps
-//     camera.
+//     camera;
+//   - puts per second of eight 1920x1200 Mono8 cameras at 200 frames/s
+//     grabbing continuously in one process with processing on, against the
+//     frames they send.
 // Usage: grab_timing [repeats]   (default 3; each figure is the median)
 #include <algorithm>
 #include <atomic>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,8 +169,8 @@ int32_t allocateBuffer(int32_t system, const Kind& kind, const Size& size) {
 
 class Digitizer {
  public:
-  Digitizer(int32_t system, bool processing) {
-    if (IMdigAlloc(system, 0, 0, 0, &id_) < 0) {
+  Digitizer(int32_t system, bool processing, int32_t number = 0) {
+    if (IMdigAlloc(system, number, 0, 0, &id_) < 0) {
       std::fprintf(stderr, "IMdigAlloc failed\n");
       std::exit(1);
     }
@@ -180,6 +184,7 @@ class Digitizer {
     IMdigHookFunction(id_, VT_HOOK_FRAME_END, onFrameEnd, &hook_);
   }
   ~Digitizer() { IMdigFree(id_); }
+  int32_t id() const { return id_; }
   Digitizer(const Digitizer&) = delete;
   Digitizer& operator=(const Digitizer&) = delete;
 
@@ -348,6 +353,45 @@ void measureSizeKind(int32_t system, Arenas& arenas, const Size& size, const Kin
   ImgFreeBuffer(buffer);
 }
 
+// ---- Several cameras in one process ----
+
+constexpr int kCameras = 8;
+constexpr Size kCameraSize{1920, 1200};
+constexpr double kCameraFps = 200.0;
+constexpr double kCamerasSeconds = 2.0;
+
+uint32_t putsInto(int32_t buffer) {
+  IsimBufferInfo info{};
+  IsimGetBufferInfo(buffer, &info);
+  return info.writeCount;
+}
+
+// Puts per second into the buffers of kCameras digitizers grabbing at once,
+// processing on.
+double camerasPutRate(int32_t system) {
+  TsimClearCameras();
+  for (int i = 0; i < kCameras; ++i) TsimAddCamera("Mono8", kCameraSize.width, kCameraSize.height, kCameraFps);
+  std::vector<std::unique_ptr<Digitizer>> digitizers;
+  std::vector<int32_t> buffers;
+  for (int i = 0; i < kCameras; ++i) {
+    digitizers.push_back(std::make_unique<Digitizer>(system, true, i));
+    buffers.push_back(allocateBuffer(system, kKinds[0], kCameraSize));
+  }
+  for (int i = 0; i < kCameras; ++i) IMdigGrabContinuous(digitizers[i]->id(), buffers[i]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  uint64_t before = 0;
+  for (int32_t buffer : buffers) before += putsInto(buffer);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(kCamerasSeconds));
+  uint64_t after = 0;
+  for (int32_t buffer : buffers) after += putsInto(buffer);
+  const double rate = static_cast<double>(after - before) / secondsSince(start);
+  for (int i = 0; i < kCameras; ++i) IMdigHalt(digitizers[i]->id());
+  digitizers.clear();
+  for (int32_t buffer : buffers) ImgFreeBuffer(buffer);
+  return rate;
+}
+
 // ---- Idle camera ----
 
 double processCpuSeconds() {
@@ -403,6 +447,12 @@ int main(int argc, char** argv) {
   for (const Size& size : kSizes) {
     for (const Kind& kind : kKinds) measureSizeKind(system, arenas, size, kind, repeats);
   }
+  std::vector<double> camerasRates;
+  for (int r = 0; r < repeats; ++r) camerasRates.push_back(camerasPutRate(system));
+  const double sent = kCameras * kCameraFps;
+  std::printf("%d cameras %dx%d Mono8 at %.0f fps, processing on: %.0f puts/s of %.0f sent (%.2f, median of %d)\n",
+              kCameras, kCameraSize.width, kCameraSize.height, kCameraFps, median(camerasRates), sent,
+              median(camerasRates) / sent, repeats);
   IMappFreeDefault(0, 0, 0, 0, 0);
   ImgFreeSystem(system);
   ImgFreeApplication(application);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/kernel.h"
 
@@ -25,6 +26,20 @@ void resetSystemEvent(SystemEvent* event) noexcept;
 // are), or kWaitTimedOut.
 inline constexpr int kMaxWaitEvents = 64;
 [[nodiscard]] int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept;
+
+// The lock of an event's state: one that holds no system object and needs
+// no destruction, so that events may come and go freely.
+#if defined(_WIN32)
+// A slim reader/writer lock, held exclusively: its one pointer, null when
+// free (SRWLOCK_INIT), locked by kernel_win32.cpp.
+struct EventLock {
+  void* word = nullptr;
+  void lock() noexcept;
+  void unlock() noexcept;
+};
+#else
+using EventLock = std::mutex;
+#endif
 
 // The calling thread's count of calls into the system's events, or null for
 // a thread this layer did not start.

@@ -8,7 +8,7 @@
 //     it leaves the lock to wait on the system event, so a set after that
 //     signals the system event.
 // The lock is the process's own (no system call unless two threads meet
-// on it). Every look at the mirror takes it, so that a thread that sees
+// on it, and no system object). Every look at the mirror takes it, so that a thread that sees
 // the event set knows the setter is done with it, as with the system's
 // events, and may close it.
 #include <mutex>
@@ -19,7 +19,7 @@
 namespace vortane::platform {
 
 struct EventState {
-  std::mutex lock;  // guards signalled, systemSignalled and the calls that change `system`
+  EventLock lock;  // guards the fields below and the calls that change `system`
   SystemEvent* system = nullptr;
   bool signalled = false;        // the event's state
   bool systemSignalled = false;  // the system event's state

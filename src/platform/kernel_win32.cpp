@@ -51,6 +51,12 @@ DWORD WINAPI threadTrampoline(LPVOID raw) {
 
 // ---- System events ----
 
+static_assert(sizeof(EventLock::word) == sizeof(SRWLOCK));
+
+void EventLock::lock() noexcept { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&word)); }
+
+void EventLock::unlock() noexcept { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&word)); }
+
 SystemEvent* createSystemEvent() noexcept {
   return reinterpret_cast<SystemEvent*>(CreateEventA(nullptr, TRUE, FALSE, nullptr));
 }
