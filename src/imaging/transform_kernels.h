@@ -195,11 +195,12 @@ void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_
   }
 }
 
-// Source rows are prefetched at least two rows and 4 KB ahead of the one
-// that enters the neighbourhood: the hardware prefetchers lose rows that
-// come bottom to top or are read right to left (as in the mirrors, see
-// mirrorRows), and short rows run out of misses in flight at each row's
-// start.
+// With `prefetch`, source rows are prefetched at least two rows and 4 KB
+// ahead of the one that enters the neighbourhood: the hardware prefetchers
+// lose rows that come bottom to top or are read right to left (as in the
+// mirrors, see mirrorRows). Rows read top to bottom, left to right go
+// without: there the prefetches only cost (Mono8 sharpening ran at 0.8 of
+// its speed with them).
 inline constexpr ptrdiff_t kRowPrefetchBytes = 4096;
 
 inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
@@ -210,7 +211,7 @@ inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
 // into the destination's rows 2 .. height - 3; rowDone(y) after each. The
 // destination's border is left as it is.
 template <class Isa, class Sample, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenMono(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height,
+void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
                  SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = ptrdiff_t{width} * ptrdiff_t{sizeof(Sample)};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
@@ -227,7 +228,7 @@ void sharpenMono(SourceRow sourceRow, uint8_t* destination, int32_t width, int32
     const uint8_t* const rows[5] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y), sourceRow(y + 1),
                                     sourceRow(y + 2)};
     uint8_t* const out = destination + y * rowBytes;
-    const uint8_t* const ahead = sourceRow(std::min<ptrdiff_t>(y + 2 + rowsAhead, height - 1));
+    const uint8_t* const ahead = prefetch ? sourceRow(std::min<ptrdiff_t>(y + 2 + rowsAhead, height - 1)) : nullptr;
     if (sizeof(Sample) == 2 && narrowRows == 0x1Fu) {
       sharpenNarrowWords<Isa, Finish>(rows, ahead, out, width, scale);
     } else {
@@ -245,7 +246,7 @@ void sharpenMono(SourceRow sourceRow, uint8_t* destination, int32_t width, int32
 inline constexpr ptrdiff_t kColourStripPixels = 4096;
 
 template <class Isa, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenColour(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height,
+void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
                    SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = 3 * ptrdiff_t{width};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
@@ -258,7 +259,7 @@ void sharpenColour(SourceRow sourceRow, uint8_t* destination, int32_t width, int
       const uint8_t* const ahead = sourceRow(std::min<ptrdiff_t>(row + rowsAhead, height - 1)) + 3 * (first - 2);
       uint8_t* const middle = ring[row % 5];
       inOverlappingSteps<Isa, Isa::template kSamples<uint8_t>>(0, count + 4, [&](auto isa, ptrdiff_t x) {
-        __builtin_prefetch(ahead + 3 * x);
+        if (prefetch) __builtin_prefetch(ahead + 3 * x);
         decltype(isa)::extractMiddleBands(pixels + 3 * x, middle + x);
       });
     };
@@ -287,12 +288,12 @@ inline auto sourceRows(const uint8_t* source, ptrdiff_t rowBytes, ptrdiff_t heig
 
 // The sharpening of frames of `PixelBytes`-byte pixels: Mono8, Mono16, Rgb24.
 template <class Isa, int PixelBytes, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenOfPixelBytes(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height, SharpenScale scale,
-                         RowDone rowDone) {
+void sharpenOfPixelBytes(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
+                         SharpenScale scale, RowDone rowDone) {
   if constexpr (PixelBytes == 3) {
-    sharpenColour<Isa, Finish>(sourceRow, destination, width, height, scale, rowDone);
+    sharpenColour<Isa, Finish>(sourceRow, prefetch, destination, width, height, scale, rowDone);
   } else {
-    sharpenMono<Isa, SampleOf<PixelBytes>, Finish>(sourceRow, destination, width, height, scale, rowDone);
+    sharpenMono<Isa, SampleOf<PixelBytes>, Finish>(sourceRow, prefetch, destination, width, height, scale, rowDone);
   }
 }
 
@@ -305,14 +306,14 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
   const auto rowDone = [](ptrdiff_t) {};
   switch (imageKind) {
     case ImageKindMono8:
-      return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), destination, width,
-                                                      height, scale, rowDone);
+      return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), false, destination,
+                                                      width, height, scale, rowDone);
     case ImageKindMono16:
       return sharpenOfPixelBytes<Isa, 2, kPlainStore>(sourceRows(source, 2 * ptrdiff_t{width}, height, false),
-                                                      destination, width, height, scale, rowDone);
+                                                      false, destination, width, height, scale, rowDone);
     case ImageKindRgb24:
       return sharpenOfPixelBytes<Isa, 3, kPlainStore>(sourceRows(source, 3 * ptrdiff_t{width}, height, false),
-                                                      destination, width, height, scale, rowDone);
+                                                      false, destination, width, height, scale, rowDone);
     default:
       return;
   }
@@ -493,7 +494,8 @@ void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, 
   };
   borderRow(0);
   borderRow(1);
-  sharpenOfPixelBytes<Isa, PixelBytes, Finish>(sourceRow, destination, width, height, scale, rowEnds);
+  sharpenOfPixelBytes<Isa, PixelBytes, Finish>(sourceRow, flipRows || Finish.reverse, destination, width, height,
+                                                scale, rowEnds);
   borderRow(height - 2);
   borderRow(height - 1);
 }

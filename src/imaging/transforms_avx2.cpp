@@ -191,7 +191,9 @@ struct Avx2 {
       }
       if constexpr (Finish.reverse) reverseColourPixels(corrected);
       uint8_t* const to = out + 48 * (Finish.reverse ? 1 - half : half);
-      for (int part = 0; part < 3; ++part) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * part), corrected[part]);
+      for (int part = 0; part < 3; ++part) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * part), corrected[part]);
+      }
     }
   }
 
