@@ -10,7 +10,10 @@
 //     frame-end hook (the stand-in stamps no frame completion that a caller
 //     could read; the trigger time comes from its call log);
 //   - the process CPU time of one allocated, idle digitizer on a 60 fps
-//     camera.
+//     camera;
+//   - puts per second of eight 1920x1200 Mono8 cameras at 200 frames/s
+//     grabbing continuously in one process with processing on, against the
+//     frames they send.
 // Usage: grab_timing [repeats]   (default 3; each figure is the median)
 #include <algorithm>
 #include <atomic>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +119,7 @@ double secondsPerFrame(Arenas& arenas, size_t frameBytes, Run run) {
 
 struct FrameCosts {
   double copy = 0;        // one memcpy of the frame
-  double transforms = 0;  // mirror both axes, sharpen 50 and the negative, as the path runs them
+  double transforms = 0;  // mirror both axes, sharpen 50 and the negative in the path's one pass
 };
 
 FrameCosts measureFrameCosts(Arenas& arenas, const Size& size, const Kind& kind) {
@@ -123,13 +127,9 @@ FrameCosts measureFrameCosts(Arenas& arenas, const Size& size, const Kind& kind)
   const int32_t w = size.width, h = size.height, k = kind.imageKind;
   FrameCosts costs;
   costs.copy = secondsPerFrame(arenas, bytes, [&](uint8_t* s, uint8_t* d) { std::memcpy(d, s, bytes); });
-  const double mirror = secondsPerFrame(
-      arenas, bytes, [&](uint8_t* s, uint8_t* d) { vortane::MirrorFrame(s, d, w, h, k, vortane::kMirrorBoth); });
-  const double sharpen =
-      secondsPerFrame(arenas, bytes, [&](uint8_t* s, uint8_t* d) { vortane::SharpenFrame(s, d, w, h, k, 50); });
-  const double invert =
-      secondsPerFrame(arenas, bytes, [&](uint8_t*, uint8_t* d) { vortane::InvertFrame(d, w, h, k); });
-  costs.transforms = mirror + sharpen + invert;
+  costs.transforms = secondsPerFrame(arenas, bytes, [&](uint8_t* s, uint8_t* d) {
+    vortane::TransformFrame(s, d, w, h, k, vortane::FrameSteps{vortane::kMirrorBoth, 50, true});
+  });
   return costs;
 }
 
@@ -169,8 +169,8 @@ int32_t allocateBuffer(int32_t system, const Kind& kind, const Size& size) {
 
 class Digitizer {
  public:
-  Digitizer(int32_t system, bool processing) {
-    if (IMdigAlloc(system, 0, 0, 0, &id_) < 0) {
+  Digitizer(int32_t system, bool processing, int32_t number = 0) {
+    if (IMdigAlloc(system, number, 0, 0, &id_) < 0) {
       std::fprintf(stderr, "IMdigAlloc failed\n");
       std::exit(1);
     }
@@ -184,6 +184,7 @@ class Digitizer {
     IMdigHookFunction(id_, VT_HOOK_FRAME_END, onFrameEnd, &hook_);
   }
   ~Digitizer() { IMdigFree(id_); }
+  int32_t id() const { return id_; }
   Digitizer(const Digitizer&) = delete;
   Digitizer& operator=(const Digitizer&) = delete;
 
@@ -296,9 +297,9 @@ struct Row {
 };
 
 // Copies per frame: stream buffer to frameBuffer, frameBuffer to frame
-// memory, the put; the hook-buffer copy in a continuous grab; the mirror and
-// the copy before sharpening with processing on.
-int copiesOf(bool continuous, bool processing) { return 3 + (continuous ? 1 : 0) + (processing ? 2 : 0); }
+// memory, the put; the hook-buffer copy in a continuous grab. With
+// processing on, the one pass of the transforms comes on top.
+int copiesOf(bool continuous) { return 3 + (continuous ? 1 : 0); }
 
 const char* verdict(bool met) { return met ? "met" : "NOT-met"; }
 
@@ -332,20 +333,17 @@ void measureSizeKind(int32_t system, Arenas& arenas, const Size& size, const Kin
             continuous ? digitizer.continuousLatencies(buffer) : digitizer.singleLatencies(buffer);
         latencies.insert(latencies.end(), run.begin(), run.end());
       }
-      const int copies = copiesOf(continuous, processing);
+      const int copies = copiesOf(continuous);
       Row row;
       row.rate = median(rates);
       row.copyLimit = 1.0 / (copies * costs.copy);
-      // With processing on the mirror is a transform, not a copy; the copy
-      // before sharpening stays one.
-      row.combinedLimit = 1.0 / ((copies - 1) * costs.copy + costs.transforms);
+      row.combinedLimit = 1.0 / (copies * costs.copy + costs.transforms);
       row.latencyP50 = percentile(latencies, 0.5);
       row.latencyP99 = percentile(latencies, 0.99);
       // 1 ms, plus the copies up to the hook (or the return), plus the
       // transforms, plus one frame's rendering by the stand-in (counted as a
       // copy), which the trigger-based measurement includes.
-      const double pathSeconds =
-          (processing ? (copies - 1) * costs.copy + costs.transforms : copies * costs.copy) + costs.copy;
+      const double pathSeconds = copies * costs.copy + (processing ? costs.transforms : 0) + costs.copy;
       row.latencyBudget = 1.0 + pathSeconds * 1e3;
       row.latencySamples = latencies.size();
       printRow(size, kind, continuous, processing, row);
@@ -353,6 +351,45 @@ void measureSizeKind(int32_t system, Arenas& arenas, const Size& size, const Kin
     }
   }
   ImgFreeBuffer(buffer);
+}
+
+// ---- Several cameras in one process ----
+
+constexpr int kCameras = 8;
+constexpr Size kCameraSize{1920, 1200};
+constexpr double kCameraFps = 200.0;
+constexpr double kCamerasSeconds = 2.0;
+
+uint32_t putsInto(int32_t buffer) {
+  IsimBufferInfo info{};
+  IsimGetBufferInfo(buffer, &info);
+  return info.writeCount;
+}
+
+// Puts per second into the buffers of kCameras digitizers grabbing at once,
+// processing on.
+double camerasPutRate(int32_t system) {
+  TsimClearCameras();
+  for (int i = 0; i < kCameras; ++i) TsimAddCamera("Mono8", kCameraSize.width, kCameraSize.height, kCameraFps);
+  std::vector<std::unique_ptr<Digitizer>> digitizers;
+  std::vector<int32_t> buffers;
+  for (int i = 0; i < kCameras; ++i) {
+    digitizers.push_back(std::make_unique<Digitizer>(system, true, i));
+    buffers.push_back(allocateBuffer(system, kKinds[0], kCameraSize));
+  }
+  for (int i = 0; i < kCameras; ++i) IMdigGrabContinuous(digitizers[i]->id(), buffers[i]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  uint64_t before = 0;
+  for (int32_t buffer : buffers) before += putsInto(buffer);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(kCamerasSeconds));
+  uint64_t after = 0;
+  for (int32_t buffer : buffers) after += putsInto(buffer);
+  const double rate = static_cast<double>(after - before) / secondsSince(start);
+  for (int i = 0; i < kCameras; ++i) IMdigHalt(digitizers[i]->id());
+  digitizers.clear();
+  for (int32_t buffer : buffers) ImgFreeBuffer(buffer);
+  return rate;
 }
 
 // ---- Idle camera ----
@@ -410,6 +447,12 @@ int main(int argc, char** argv) {
   for (const Size& size : kSizes) {
     for (const Kind& kind : kKinds) measureSizeKind(system, arenas, size, kind, repeats);
   }
+  std::vector<double> camerasRates;
+  for (int r = 0; r < repeats; ++r) camerasRates.push_back(camerasPutRate(system));
+  const double sent = kCameras * kCameraFps;
+  std::printf("%d cameras %dx%d Mono8 at %.0f fps, processing on: %.0f puts/s of %.0f sent (%.2f, median of %d)\n",
+              kCameras, kCameraSize.width, kCameraSize.height, kCameraFps, median(camerasRates), sent,
+              median(camerasRates) / sent, repeats);
   IMappFreeDefault(0, 0, 0, 0, 0);
   ImgFreeSystem(system);
   ImgFreeApplication(application);

@@ -161,6 +161,28 @@ void registerAll() {
         cv::Mat out = matOf(d, z, k);
         cv::filter2D(matOf(s, z, k), out, -1, kernel * 0.37f);
       });
+      // All three transforms, as the grab path runs them: fused, and the
+      // separate passes with the copy before sharpening that the fused pass
+      // replaced.
+      for (int32_t mode : {kNoMirror, kMirrorVertical, kMirrorHorizontal, kMirrorBoth}) {
+        const FrameSteps steps{mode, 37, true};
+        for (const TransformPath* path : paths) {
+          if (path == nullptr) continue;
+          add(size, kind, "fused " + std::to_string(mode), path->name,
+              [path, steps](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+                path->transform(s, d, z.width, z.height, k.code, steps);
+              });
+          add(size, kind, "in turn " + std::to_string(mode), path->name,
+              [path, mode](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+                // The mirror into the source frame's place stands for the
+                // work frame: each pass meets the frame where it is.
+                path->mirror(s, d, z.width, z.height, k.code, mode);
+                std::memcpy(s, d, size_t(z.width) * z.height * k.bytesPerPixel);
+                path->sharpen(s, d, z.width, z.height, k.code, 37);
+                path->invert(d, z.width, z.height, k.code);
+              });
+        }
+      }
       if (kind.code != ImageKindMono16) continue;
       for (const TransformPath* path : paths) {
         if (path == nullptr) continue;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "imaging/frame_transforms.h"
@@ -80,6 +81,12 @@ int main() {
       report("invert", [&](uint8_t*, uint8_t* d) { path->invert(d, kWidth, kHeight, kind.code); });
       if (kind.code != ImageKindBayer8) {
         report("sharpen", [&](uint8_t* s, uint8_t* d) { path->sharpen(s, d, kWidth, kHeight, kind.code, 37); });
+        // Mirror, sharpen and negative in the one pass of the grab path.
+        for (const auto& [kernel, mode] : {std::pair{"fused1", kMirrorHorizontal}, std::pair{"fused3", kMirrorBoth}}) {
+          report(kernel, [&](uint8_t* s, uint8_t* d) {
+            path->transform(s, d, kWidth, kHeight, kind.code, FrameSteps{mode, 37, true});
+          });
+        }
       }
     }
   }

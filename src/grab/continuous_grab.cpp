@@ -55,13 +55,13 @@ uint32_t continuousGrabThread(void* argument) {
     }
     if (slot.hookIdleEvent.isSet()) signalHook(slot, kHookPairFrameStart);
 
-    const int32_t fetched = fetchPipelineFrame(manager, pipeline);
+    const FrameSteps steps = readFrameSteps(slot, pipeline);
+    const int32_t fetched = fetchPipelineFrame(manager, pipeline, steps);
     if (fetched < 0 && fetched != status::kTimeout) break;
     // A pass whose fetch timed out has no new frame: nothing is processed,
     // put again or announced.
     if (fetched >= 0) {
-      processPipelineFrame(pipeline, slot.sharpenStrength.load(std::memory_order_relaxed),
-                           slot.invertMode.load(std::memory_order_relaxed));
+      processPipelineFrame(pipeline, steps);
       putPipelineFrame(pipeline, destination);
       announceFrameEnd(slot, destination);
     }

@@ -1,9 +1,5 @@
 #include "grab/frame_pipeline.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
 #include "platform/abi/imaging_abi.h"
 
@@ -16,7 +12,13 @@ int32_t mirrorCodeOf(int32_t mirrorX, int32_t mirrorY) {
   if (horizontal && vertical) return kMirrorBoth;
   if (horizontal) return kMirrorHorizontal;
   if (vertical) return kMirrorVertical;
-  return -1;
+  return kNoMirror;
+}
+
+// The fetched frame goes through workFrame when it is mirrored or
+// sharpened, which need a source apart from outputFrame.
+bool fetchesIntoWorkFrame(const FrameSteps& steps) {
+  return steps.mirrorCode != kNoMirror || steps.sharpenStrength > 0;
 }
 
 }  // namespace
@@ -42,25 +44,25 @@ int32_t requestFrameForTrigger(CameraManager& manager, const FramePipeline& pipe
   return manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm);
 }
 
-int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline) noexcept {
-  uint8_t* target = pipeline.mirrorCode >= 0 ? pipeline.workFrame : pipeline.outputFrame;
+FrameSteps readFrameSteps(const DigitizerSlot& slot, const FramePipeline& pipeline) noexcept {
+  return {pipeline.mirrorCode, slot.sharpenStrength.load(std::memory_order_relaxed),
+          slot.invertMode.load(std::memory_order_relaxed) == VT_ON};
+}
+
+int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline, const FrameSteps& steps) noexcept {
+  uint8_t* target = fetchesIntoWorkFrame(steps) ? pipeline.workFrame : pipeline.outputFrame;
   const auto length = static_cast<uint32_t>(pipeline.frameSize);
   if (pipeline.rearm) return manager.fetchFrameRearm(pipeline.cameraIndex, target, length, kAnyFrameAge);
   return manager.fetchFrame(pipeline.cameraIndex, target, length);
 }
 
-void processPipelineFrame(const FramePipeline& pipeline, int32_t sharpenStrength, int32_t invertMode) noexcept {
-  if (pipeline.mirrorCode >= 0) {
-    MirrorFrame(pipeline.workFrame, pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind,
-                pipeline.mirrorCode);
+void processPipelineFrame(const FramePipeline& pipeline, const FrameSteps& steps) noexcept {
+  if (fetchesIntoWorkFrame(steps)) {
+    TransformFrame(pipeline.workFrame, pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind,
+                   steps);
+  } else if (steps.invert) {
+    InvertFrame(pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind);
   }
-  if (sharpenStrength != 0) {
-    const int32_t strength = std::clamp(sharpenStrength, 0, 100);
-    std::memcpy(pipeline.workFrame, pipeline.outputFrame, static_cast<size_t>(pipeline.frameSize));
-    SharpenFrame(pipeline.workFrame, pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind,
-                 strength);
-  }
-  if (invertMode == VT_ON) InvertFrame(pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind);
 }
 
 void putPipelineFrame(const FramePipeline& pipeline, int32_t bufferId) noexcept {

@@ -6,6 +6,7 @@
 
 #include "camera/camera_manager.h"
 #include "digitizer/digitizer_slot.h"
+#include "imaging/frame_transforms.h"
 
 namespace vortane {
 
@@ -22,7 +23,7 @@ struct FramePipeline {
   uint8_t* outputFrame = nullptr;
   uint8_t* workFrame = nullptr;
   bool rearm = false;       // grabMode 2: each fetch re-arms the next request
-  int32_t mirrorCode = -1;  // -1: mirroring off
+  int32_t mirrorCode = kNoMirror;
   bool softwareTrigger = false;
 };
 
@@ -33,13 +34,19 @@ FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept;
 // when one was outstanding, or the slot check's status.
 int32_t requestFrameForTrigger(CameraManager& manager, const FramePipeline& pipeline) noexcept;
 
-// Fetches the next frame into workFrame (mirroring on) or outputFrame. 0, or
-// the fetch's negative status (-8 on time-out).
-int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline) noexcept;
+// The transforms of the next frame: the pipeline's mirroring and the
+// slot's sharpening and negative as they are now.
+FrameSteps readFrameSteps(const DigitizerSlot& slot, const FramePipeline& pipeline) noexcept;
+
+// Fetches the next frame into workFrame when it is to be mirrored or
+// sharpened, into outputFrame otherwise. 0, or the fetch's negative status
+// (-8 on time-out).
+int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline, const FrameSteps& steps) noexcept;
 
 // Mirror, sharpen (strength clamped to 0..100; 0 is off) and negative, in
-// that order, leaving the finished frame in outputFrame.
-void processPipelineFrame(const FramePipeline& pipeline, int32_t sharpenStrength, int32_t invertMode) noexcept;
+// that order, in one pass from the fetched frame, leaving the finished frame
+// in outputFrame. `steps` are those of the fetch.
+void processPipelineFrame(const FramePipeline& pipeline, const FrameSteps& steps) noexcept;
 
 // Writes outputFrame into an imaging-library buffer with the put for the
 // image kind. Its result is not examined.

@@ -10,8 +10,7 @@ int32_t grabOnce(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) 
   if (!isGrabStopped(slot)) return status::kBusy;
 
   const FramePipeline pipeline = readFramePipeline(slot);
-  const int32_t sharpenStrength = slot.sharpenStrength.load(std::memory_order_relaxed);
-  const int32_t invertMode = slot.invertMode.load(std::memory_order_relaxed);
+  const FrameSteps steps = readFrameSteps(slot, pipeline);
   if (pipeline.softwareTrigger) {
     // The request exists before the trigger fires: a camera that answers at
     // once must find it.
@@ -22,9 +21,9 @@ int32_t grabOnce(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) 
       return triggered;
     }
   }
-  const int32_t fetched = fetchPipelineFrame(manager, pipeline);
+  const int32_t fetched = fetchPipelineFrame(manager, pipeline, steps);
   if (fetched < 0) return fetched;
-  processPipelineFrame(pipeline, sharpenStrength, invertMode);
+  processPipelineFrame(pipeline, steps);
   putPipelineFrame(pipeline, bufferId);
   return fetched;
 }

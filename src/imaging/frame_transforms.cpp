@@ -32,4 +32,9 @@ void InvertFrame(uint8_t* frame, int32_t width, int32_t height, int32_t imageKin
   activeTransformPath().invert(frame, width, height, imageKind);
 }
 
+void TransformFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
+                    FrameSteps steps) noexcept {
+  activeTransformPath().transform(source, destination, width, height, imageKind, steps);
+}
+
 }  // namespace vortane

@@ -13,6 +13,8 @@ namespace vortane {
 inline constexpr int32_t kMirrorVertical = 0;
 inline constexpr int32_t kMirrorHorizontal = 1;
 inline constexpr int32_t kMirrorBoth = 3;
+// No mirroring, in FrameSteps.
+inline constexpr int32_t kNoMirror = -1;
 
 // Sharpens `source` into `destination` (two distinct frames) with the fixed
 // 5x5 kernel scaled by `strength` 0..100 (values outside are clamped into
@@ -31,5 +33,21 @@ void MirrorFrame(const uint8_t* source, uint8_t* destination, int32_t width, int
 // Turns `frame` into its negative in place: 255 - v for 8-bit samples (every
 // band), (1024 - v) mod 65536 for 16-bit samples.
 void InvertFrame(uint8_t* frame, int32_t width, int32_t height, int32_t imageKind) noexcept;
+
+// The transforms a frame goes through, in this order.
+struct FrameSteps {
+  int32_t mirrorCode = kNoMirror;  // a mirror code of MirrorFrame, or kNoMirror
+  int32_t sharpenStrength = 0;     // as SharpenFrame's; 0: none
+  bool invert = false;             // the negative of InvertFrame
+};
+
+// One pass from `source` into `destination` (two distinct frames) that
+// leaves in `destination` exactly what MirrorFrame (or a copy, with
+// kNoMirror), then SharpenFrame from a copy of that result, then
+// InvertFrame leave: every pixel is read from the source and written once.
+// Unknown kinds and unknown mirror codes (but for Bayer8 frames, which are
+// never mirrored) write nothing.
+void TransformFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
+                    FrameSteps steps) noexcept;
 
 }  // namespace vortane

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "imaging/sharpen_scale.h"
+#include "imaging/store_finish.h"
 
 namespace vortane::kernels {
 
@@ -48,9 +49,16 @@ struct ScalarLanes {
     return sum < 0 ? -q : q;
   }
 
+  // The negative of a sample: 255 - v, or (1024 - v) mod 65536.
   template <class Sample>
+  static Sample inverted(Sample v) {
+    return static_cast<Sample>(sizeof(Sample) == 1 ? 255 - v : 1024 - v);
+  }
+
+  template <class Sample, StoreFinish Finish = kPlainStore>
   static void store(uint8_t* p, int32_t value) {
-    const auto v = static_cast<Sample>(std::clamp(value, 0, kSharpenMaximum<Sample>));
+    auto v = static_cast<Sample>(std::clamp(value, 0, kSharpenMaximum<Sample>));
+    if constexpr (Finish.invert) v = inverted(v);
     std::memcpy(p, &v, sizeof v);
   }
 
@@ -58,12 +66,15 @@ struct ScalarLanes {
   // sample is a lane either way.
   static WideSum loadWords(const uint8_t* p) { return load<uint16_t>(p); }
   static WideSum scaleWords(WideSum sum, SharpenScale s) { return scale(sum, s); }
-  static void storeWords(uint8_t* p, WideSum centre, WideSum correction) { store<uint16_t>(p, centre + correction); }
+  template <StoreFinish Finish = kPlainStore>
+  static void storeWords(uint8_t* p, WideSum centre, WideSum correction) {
+    store<uint16_t, Finish>(p, centre + correction);
+  }
 
   // Adds the correction to each band of a colour pixel.
+  template <StoreFinish Finish = kPlainStore>
   static void correctColourPixels(const uint8_t* source, uint8_t* out, int32_t correction) {
-    for (int band = 0; band < 3; ++band)
-      out[band] = static_cast<uint8_t>(std::clamp(source[band] + correction, 0, 255));
+    for (int band = 0; band < 3; ++band) store<uint8_t, Finish>(out + band, source[band] + correction);
   }
 
   static void extractMiddleBands(const uint8_t* pixels, uint8_t* middle) { *middle = pixels[1]; }
@@ -72,7 +83,7 @@ struct ScalarLanes {
   static void invert(uint8_t* p) {
     Sample v;
     std::memcpy(&v, p, sizeof v);
-    v = static_cast<Sample>(sizeof(Sample) == 1 ? 255 - v : 1024 - v);
+    v = inverted(v);
     std::memcpy(p, &v, sizeof v);
   }
 

@@ -19,6 +19,7 @@
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
 #include "imaging/sharpen_scale.h"
+#include "imaging/store_finish.h"
 #include "imaging/transform_paths.h"
 
 namespace vortane::kernels {
@@ -84,42 +85,77 @@ void inOverlappingSteps(ptrdiff_t begin, ptrdiff_t end, Body body) {
   body(Isa{}, end - Step);
 }
 
+// As inOverlappingSteps, from `end` back to `begin`.
+template <class Isa, ptrdiff_t Step, class Body>
+void inOverlappingStepsBackward(ptrdiff_t begin, ptrdiff_t end, Body body) {
+  if (end - begin < Step) return inSteps<Isa, Step>(begin, end, body);
+  for (ptrdiff_t i = end - Step; i > begin; i -= Step) body(Isa{}, i);
+  body(Isa{}, begin);
+}
+
 template <class T>
 inline constexpr bool kIsEvenOdd = false;
 template <class V, class Isa>
 inline constexpr bool kIsEvenOdd<EvenOdd<V, Isa>> = true;
 
+// The sample type of frames of `PixelBytes`-byte pixels.
+template <int PixelBytes>
+using SampleOf = std::conditional_t<PixelBytes == 2, uint16_t, uint8_t>;
+
 // Sharpens samples [x, end) of the row whose neighbourhood rows are
 // rows[0..4] (row y - 2 to y + 2), handing each step's centre samples and
-// corrections to sink(isa, x, centre, correction).
+// corrections to sink(isa, x, centre, correction). With `Finish.reverse`
+// the kernel is mirrored left to right, so that the corrections are those
+// of the horizontally mirrored rows, and the steps run from right to left,
+// so that their reversed stores go out as one forward stream. Each step
+// prefetches its place in `ahead` unless it is null: a row further on.
 //
 // On the SIMD paths a tap at an odd column offset needs no load of its own:
 // the samples one column to the left of the even lanes are the odd lanes of
 // the load one column further left, and those one column to the right of the
 // odd lanes are the even lanes of the load one column further right. So all
 // taps of a row come from loads at even offsets, which the taps share.
-template <class Isa, class Sample, class Sink>
-void sharpenSpan(const uint8_t* const* rows, ptrdiff_t x, ptrdiff_t end, SharpenScale scale, Sink sink) {
-  inOverlappingSteps<Isa, Isa::template kSamples<Sample>>(x, end, [&](auto isa, ptrdiff_t at) {
+template <class Isa, class Sample, StoreFinish Finish, class Sink>
+void sharpenSpan(const uint8_t* const* rows, const uint8_t* ahead, ptrdiff_t x, ptrdiff_t end, SharpenScale scale,
+                 Sink sink) {
+  const auto step = [&](auto isa, ptrdiff_t at) {
     using Lanes = decltype(isa);
+    if (ahead != nullptr) __builtin_prefetch(ahead + at * ptrdiff_t{sizeof(Sample)});
     const auto load = [&](ptrdiff_t dy, ptrdiff_t dx) {
       return Lanes::template load<Sample>(rows[2 + dy] + (at + dx) * ptrdiff_t{sizeof(Sample)});
     };
     const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) {
       using Taps = decltype(load(0, 0));
+      if constexpr (Finish.reverse) dx = -dx;
       if constexpr (kIsEvenOdd<Taps>) {
         if (dx % 2 != 0) return Taps{load(dy, dx - 1).odd, load(dy, dx + 1).even};
       }
       return load(dy, dx);
     };
     sink(isa, at, tap(0, 0), scaled<Lanes>(kernelSum(tap), scale));
-  });
+  };
+  if constexpr (Finish.reverse) {
+    inOverlappingStepsBackward<Isa, Isa::template kSamples<Sample>>(x, end, step);
+  } else {
+    inOverlappingSteps<Isa, Isa::template kSamples<Sample>>(x, end, step);
+  }
 }
 
-template <class Isa, class Sample>
-void sharpenRows(const uint8_t* const* rows, uint8_t* out, ptrdiff_t width, SharpenScale scale) {
-  sharpenSpan<Isa, Sample>(rows, 2, width - 2, scale, [out](auto isa, ptrdiff_t x, auto centre, auto correction) {
-    decltype(isa)::template store<Sample>(out + x * ptrdiff_t{sizeof(Sample)}, centre + correction);
+// Where the `count` samples of a step at column x of a row of `width` land
+// in the destination row: at x, or reversed at the mirrored columns.
+template <StoreFinish Finish>
+ptrdiff_t landingColumn(ptrdiff_t x, ptrdiff_t count, ptrdiff_t width) {
+  return Finish.reverse ? width - x - count : x;
+}
+
+template <class Isa, class Sample, StoreFinish Finish>
+void sharpenRows(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out, ptrdiff_t width,
+                 SharpenScale scale) {
+  sharpenSpan<Isa, Sample, Finish>(rows, ahead, 2, width - 2, scale, [=](auto isa, ptrdiff_t x, auto centre,
+                                                                         auto correction) {
+    using Lanes = decltype(isa);
+    const ptrdiff_t column = landingColumn<Finish>(x, Lanes::template kSamples<Sample>, width);
+    Lanes::template store<Sample, Finish>(out + column * ptrdiff_t{sizeof(Sample)}, centre + correction);
   });
 }
 
@@ -140,69 +176,124 @@ inline bool wordsBelowNarrowLimit(const uint8_t* row, ptrdiff_t count) {
   return any < kNarrowWordLimit;
 }
 
-template <class Isa>
-void sharpenNarrowWords(const uint8_t* const* rows, uint8_t* out, ptrdiff_t width, SharpenScale scale) {
-  inOverlappingSteps<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, [&](auto isa, ptrdiff_t at) {
+template <class Isa, StoreFinish Finish>
+void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out, ptrdiff_t width,
+                        SharpenScale scale) {
+  const auto step = [&](auto isa, ptrdiff_t at) {
     using Lanes = decltype(isa);
-    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) { return Lanes::loadWords(rows[2 + dy] + (at + dx) * 2); };
-    Lanes::storeWords(out + at * 2, tap(0, 0), Lanes::scaleWords(kernelSum(tap), scale));
-  });
+    if (ahead != nullptr) __builtin_prefetch(ahead + at * 2);
+    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) {
+      return Lanes::loadWords(rows[2 + dy] + (at + (Finish.reverse ? -dx : dx)) * 2);
+    };
+    const ptrdiff_t column = landingColumn<Finish>(at, Lanes::template kSamples<uint16_t>, width);
+    Lanes::template storeWords<Finish>(out + column * 2, tap(0, 0), Lanes::scaleWords(kernelSum(tap), scale));
+  };
+  if constexpr (Finish.reverse) {
+    inOverlappingStepsBackward<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, step);
+  } else {
+    inOverlappingSteps<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, step);
+  }
 }
 
-template <class Isa, class Sample>
-void sharpenMono(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, SharpenScale scale) {
+// With `prefetch`, source rows are prefetched at least two rows and 4 KB
+// ahead of the one that enters the neighbourhood: the hardware prefetchers
+// lose rows that come bottom to top or are read right to left (as in the
+// mirrors, see mirrorRows). Rows read top to bottom, left to right go
+// without: there the prefetches only cost (Mono8 sharpening ran at 0.8 of
+// its speed with them).
+inline constexpr ptrdiff_t kRowPrefetchBytes = 4096;
+
+inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
+  return std::max<ptrdiff_t>(2, (kRowPrefetchBytes + rowBytes - 1) / rowBytes);
+}
+
+// The sharpening of the frame whose row y is `sourceRow(y)`, row by row
+// into the destination's rows 2 .. height - 3; rowDone(y) after each. The
+// destination's border is left as it is.
+template <class Isa, class Sample, StoreFinish Finish, class SourceRow, class RowDone>
+void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
+                 SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = ptrdiff_t{width} * ptrdiff_t{sizeof(Sample)};
-  const auto row = [&](ptrdiff_t y) { return source + y * rowBytes; };
+  const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
   // Rows y - 2 .. y + 2 below the limit, one bit each (16-bit samples only).
   unsigned narrowRows = 0;
   const auto noteRow = [&](ptrdiff_t y) {
     if constexpr (sizeof(Sample) == 2) {
-      narrowRows = ((narrowRows << 1) | (wordsBelowNarrowLimit(row(y), width) ? 1u : 0u)) & 0x1Fu;
+      narrowRows = ((narrowRows << 1) | (wordsBelowNarrowLimit(sourceRow(y), width) ? 1u : 0u)) & 0x1Fu;
     }
   };
   for (ptrdiff_t y = 0; y < std::min<ptrdiff_t>(4, height); ++y) noteRow(y);
   for (ptrdiff_t y = 2; y < height - 2; ++y) {
     noteRow(y + 2);
-    const uint8_t* const rows[5] = {row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2)};
+    const uint8_t* const rows[5] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y), sourceRow(y + 1),
+                                    sourceRow(y + 2)};
     uint8_t* const out = destination + y * rowBytes;
+    const uint8_t* const ahead = prefetch ? sourceRow(std::min<ptrdiff_t>(y + 2 + rowsAhead, height - 1)) : nullptr;
     if (sizeof(Sample) == 2 && narrowRows == 0x1Fu) {
-      sharpenNarrowWords<Isa>(rows, out, width, scale);
+      sharpenNarrowWords<Isa, Finish>(rows, ahead, out, width, scale);
     } else {
-      sharpenRows<Isa, Sample>(rows, out, width, scale);
+      sharpenRows<Isa, Sample, Finish>(rows, ahead, out, width, scale);
     }
+    rowDone(y);
   }
 }
 
 // Colour: the middle bands of each source row are copied once into a ring
 // of five rows, over a strip of the frame's columns, and the kernel runs on
 // them as on a Mono8 frame; each correction then goes to the three bands of
-// its pixel in the centre row.
+// its pixel in the centre row. rowDone(y) once each row's first strip is
+// written.
 inline constexpr ptrdiff_t kColourStripPixels = 4096;
 
-template <class Isa>
-void sharpenColour(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, SharpenScale scale) {
+template <class Isa, StoreFinish Finish, class SourceRow, class RowDone>
+void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
+                   SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = 3 * ptrdiff_t{width};
+  const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
   // Middle bands of five rows over a strip's pixels and two more each side.
   uint8_t ring[5][kColourStripPixels + 4];
   for (ptrdiff_t first = 2; first < width - 2; first += kColourStripPixels) {
     const ptrdiff_t count = std::min(kColourStripPixels, width - 2 - first);
     const auto extract = [&](ptrdiff_t row) {
-      const uint8_t* const pixels = source + row * rowBytes + 3 * (first - 2);
+      const uint8_t* const pixels = sourceRow(row) + 3 * (first - 2);
+      const uint8_t* const ahead = sourceRow(std::min<ptrdiff_t>(row + rowsAhead, height - 1)) + 3 * (first - 2);
       uint8_t* const middle = ring[row % 5];
-      inOverlappingSteps<Isa, Isa::template kSamples<uint8_t>>(
-          0, count + 4, [&](auto isa, ptrdiff_t x) { decltype(isa)::extractMiddleBands(pixels + 3 * x, middle + x); });
+      inOverlappingSteps<Isa, Isa::template kSamples<uint8_t>>(0, count + 4, [&](auto isa, ptrdiff_t x) {
+        if (prefetch) __builtin_prefetch(ahead + 3 * x);
+        decltype(isa)::extractMiddleBands(pixels + 3 * x, middle + x);
+      });
     };
     for (ptrdiff_t row = 0; row < 4; ++row) extract(row);
     for (ptrdiff_t y = 2; y < height - 2; ++y) {
       extract(y + 2);
       const uint8_t* const rows[5] = {ring[(y - 2) % 5] + 2, ring[(y - 1) % 5] + 2, ring[y % 5] + 2,
                                       ring[(y + 1) % 5] + 2, ring[(y + 2) % 5] + 2};
-      const uint8_t* const centre = source + y * rowBytes + 3 * first;
-      uint8_t* const out = destination + y * rowBytes + 3 * first;
-      sharpenSpan<Isa, uint8_t>(rows, 0, count, scale, [&](auto isa, ptrdiff_t x, auto, auto correction) {
-        decltype(isa)::correctColourPixels(centre + 3 * x, out + 3 * x, correction);
+      const uint8_t* const centre = sourceRow(y) + 3 * first;
+      uint8_t* const out = destination + y * rowBytes;
+      sharpenSpan<Isa, uint8_t, Finish>(rows, nullptr, 0, count, scale, [&](auto isa, ptrdiff_t x, auto,
+                                                                             auto correction) {
+        using Lanes = decltype(isa);
+        const ptrdiff_t column = landingColumn<Finish>(first + x, Lanes::template kSamples<uint8_t>, width);
+        Lanes::template correctColourPixels<Finish>(centre + 3 * x, out + 3 * column, correction);
       });
+      if (first == 2) rowDone(y);
     }
+  }
+}
+
+// The rows of `source` top to bottom, or bottom to top with `flipRows`.
+inline auto sourceRows(const uint8_t* source, ptrdiff_t rowBytes, ptrdiff_t height, bool flipRows) {
+  return [=](ptrdiff_t y) { return source + (flipRows ? height - 1 - y : y) * rowBytes; };
+}
+
+// The sharpening of frames of `PixelBytes`-byte pixels: Mono8, Mono16, Rgb24.
+template <class Isa, int PixelBytes, StoreFinish Finish, class SourceRow, class RowDone>
+void sharpenOfPixelBytes(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
+                         SharpenScale scale, RowDone rowDone) {
+  if constexpr (PixelBytes == 3) {
+    sharpenColour<Isa, Finish>(sourceRow, prefetch, destination, width, height, scale, rowDone);
+  } else {
+    sharpenMono<Isa, SampleOf<PixelBytes>, Finish>(sourceRow, prefetch, destination, width, height, scale, rowDone);
   }
 }
 
@@ -212,13 +303,17 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
   strength = clampStrength(strength);
   if (strength == 0 || width <= 4 || height <= 4) return;
   const SharpenScale scale = sharpenScale(strength);
+  const auto rowDone = [](ptrdiff_t) {};
   switch (imageKind) {
     case ImageKindMono8:
-      return sharpenMono<Isa, uint8_t>(source, destination, width, height, scale);
+      return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), false, destination,
+                                                      width, height, scale, rowDone);
     case ImageKindMono16:
-      return sharpenMono<Isa, uint16_t>(source, destination, width, height, scale);
+      return sharpenOfPixelBytes<Isa, 2, kPlainStore>(sourceRows(source, 2 * ptrdiff_t{width}, height, false),
+                                                      false, destination, width, height, scale, rowDone);
     case ImageKindRgb24:
-      return sharpenColour<Isa>(source, destination, width, height, scale);
+      return sharpenOfPixelBytes<Isa, 3, kPlainStore>(sourceRows(source, 3 * ptrdiff_t{width}, height, false),
+                                                      false, destination, width, height, scale, rowDone);
     default:
       return;
   }
@@ -269,6 +364,28 @@ void copyRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* destinat
   });
 }
 
+template <class Isa, class Sample>
+void invertSamples(uint8_t* frame, ptrdiff_t count) {
+  inSteps<Isa, Isa::template kSamples<Sample>>(0, count, [frame](auto isa, ptrdiff_t i) {
+    decltype(isa)::template invert<Sample>(frame + i * ptrdiff_t{sizeof(Sample)});
+  });
+}
+
+// One destination row: `source` as it is, or reversed with `flipColumns`,
+// then turned negative with `invert` while it is still in the first-level
+// cache. Prefetches the same place in `nextSource`.
+template <class Isa, int PixelBytes>
+void mirrorRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* out, ptrdiff_t width, bool flipColumns,
+               bool invert) {
+  if (flipColumns) {
+    reverseRow<Isa, PixelBytes>(source, nextSource, out, width);
+  } else {
+    copyRow<Isa>(source, nextSource, out, width * PixelBytes);
+  }
+  using Sample = SampleOf<PixelBytes>;
+  if (invert) invertSamples<Isa, Sample>(out, width * PixelBytes / ptrdiff_t{sizeof(Sample)});
+}
+
 // Destination row r from source row r, or height - 1 - r with `flipRows`,
 // reversed with `flipColumns`. The destination is written as one forward
 // stream (writing rows out of order costs more than reading them so).
@@ -281,57 +398,56 @@ inline constexpr ptrdiff_t kReversedRowPrefetchBytes = 4096;
 
 template <class Isa, int PixelBytes>
 void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, bool flipRows,
-                bool flipColumns) {
+                bool flipColumns, bool invert) {
   const ptrdiff_t rowBytes = width * PixelBytes;
-  const ptrdiff_t reversedRowsAhead = std::max<ptrdiff_t>(2, (kReversedRowPrefetchBytes + rowBytes - 1) / rowBytes);
+  const ptrdiff_t rowsAhead =
+      flipColumns ? std::max<ptrdiff_t>(2, (kReversedRowPrefetchBytes + rowBytes - 1) / rowBytes) : 1;
   const auto sourceRow = [&](ptrdiff_t r) { return source + (flipRows ? height - 1 - r : r) * rowBytes; };
   for (ptrdiff_t r = 0; r < height; ++r) {
-    uint8_t* const out = destination + r * rowBytes;
-    if (flipColumns) {
-      reverseRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + reversedRowsAhead, height - 1)), out, width);
-    } else {
-      copyRow<Isa>(sourceRow(r), sourceRow(std::min(r + 1, height - 1)), out, rowBytes);
-    }
+    mirrorRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + rowsAhead, height - 1)),
+                               destination + r * rowBytes, width, flipColumns, invert);
   }
+}
+
+// Bytes per pixel of an image kind; 0 for unknown kinds.
+inline ptrdiff_t pixelBytesOf(int32_t imageKind) {
+  switch (imageKind) {
+    case ImageKindMono8:
+    case ImageKindBayer8:
+      return 1;
+    case ImageKindMono16:
+      return 2;
+    case ImageKindRgb24:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+inline bool isMirrorCode(int32_t code) {
+  return code == kMirrorVertical || code == kMirrorHorizontal || code == kMirrorBoth;
+}
+
+template <class Isa>
+void mirrorKind(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, ptrdiff_t pixelBytes,
+                bool flipRows, bool flipColumns, bool invert) {
+  if (pixelBytes == 1) return mirrorRows<Isa, 1>(source, destination, width, height, flipRows, flipColumns, invert);
+  if (pixelBytes == 2) return mirrorRows<Isa, 2>(source, destination, width, height, flipRows, flipColumns, invert);
+  return mirrorRows<Isa, 3>(source, destination, width, height, flipRows, flipColumns, invert);
 }
 
 template <class Isa>
 void mirrorFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
                  int32_t mirrorMode) noexcept {
   if (width <= 0 || height <= 0) return;
-  const ptrdiff_t w = width;
-  const ptrdiff_t h = height;
   if (imageKind == ImageKindBayer8) {
-    std::memcpy(destination, source, static_cast<size_t>(w * h));
+    std::memcpy(destination, source, static_cast<size_t>(ptrdiff_t{width} * height));
     return;
   }
-  ptrdiff_t pixelBytes = 0;
-  switch (imageKind) {
-    case ImageKindMono8:
-      pixelBytes = 1;
-      break;
-    case ImageKindMono16:
-      pixelBytes = 2;
-      break;
-    case ImageKindRgb24:
-      pixelBytes = 3;
-      break;
-    default:
-      return;
-  }
-  if (mirrorMode != kMirrorVertical && mirrorMode != kMirrorHorizontal && mirrorMode != kMirrorBoth) return;
-  const bool flipRows = mirrorMode != kMirrorHorizontal;
-  const bool flipColumns = mirrorMode != kMirrorVertical;
-  if (pixelBytes == 1) return mirrorRows<Isa, 1>(source, destination, w, h, flipRows, flipColumns);
-  if (pixelBytes == 2) return mirrorRows<Isa, 2>(source, destination, w, h, flipRows, flipColumns);
-  return mirrorRows<Isa, 3>(source, destination, w, h, flipRows, flipColumns);
-}
-
-template <class Isa, class Sample>
-void invertSamples(uint8_t* frame, ptrdiff_t count) {
-  inSteps<Isa, Isa::template kSamples<Sample>>(0, count, [frame](auto isa, ptrdiff_t i) {
-    decltype(isa)::template invert<Sample>(frame + i * ptrdiff_t{sizeof(Sample)});
-  });
+  const ptrdiff_t pixelBytes = pixelBytesOf(imageKind);
+  if (pixelBytes == 0 || !isMirrorCode(mirrorMode)) return;
+  mirrorKind<Isa>(source, destination, width, height, pixelBytes, mirrorMode != kMirrorHorizontal,
+                  mirrorMode != kMirrorVertical, false);
 }
 
 template <class Isa>
@@ -349,6 +465,75 @@ void invertFrame(uint8_t* frame, int32_t width, int32_t height, int32_t imageKin
     default:
       return;
   }
+}
+
+// The fused pass with sharpening on. The sharpening reads the mirrored
+// frame through its row order and its mirrored kernel (see sharpenSpan) and
+// stores each step reversed and negated as `Finish` says; the border it
+// leaves is mirrored and negated with it: the first and last two rows
+// whole, the two pixels at each end of the other rows as each row is done.
+template <class Isa, int PixelBytes, StoreFinish Finish>
+void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, bool flipRows,
+                  SharpenScale scale) {
+  const ptrdiff_t rowBytes = width * PixelBytes;
+  const auto sourceRow = sourceRows(source, rowBytes, height, flipRows);
+  const auto borderRow = [&](ptrdiff_t y) {
+    mirrorRow<Isa, PixelBytes>(sourceRow(y), sourceRow(y), destination + y * rowBytes, width, Finish.reverse,
+                               Finish.invert);
+  };
+  const auto rowEnds = [&](ptrdiff_t y) {
+    using Sample = SampleOf<PixelBytes>;
+    for (const ptrdiff_t x : {ptrdiff_t{0}, ptrdiff_t{1}, width - 2, width - 1}) {
+      uint8_t* const to = destination + y * rowBytes + x * PixelBytes;
+      std::memcpy(to, sourceRow(y) + (Finish.reverse ? width - 1 - x : x) * PixelBytes, PixelBytes);
+      if constexpr (Finish.invert) {
+        for (ptrdiff_t i = 0; i < PixelBytes; i += ptrdiff_t{sizeof(Sample)})
+          Isa::Tail::template invert<Sample>(to + i);
+      }
+    }
+  };
+  borderRow(0);
+  borderRow(1);
+  sharpenOfPixelBytes<Isa, PixelBytes, Finish>(sourceRow, flipRows || Finish.reverse, destination, width, height,
+                                                scale, rowEnds);
+  borderRow(height - 2);
+  borderRow(height - 1);
+}
+
+template <class Isa, int PixelBytes>
+void sharpenFusedAs(bool reverse, bool invert, const uint8_t* source, uint8_t* destination, ptrdiff_t width,
+                    ptrdiff_t height, bool flipRows, SharpenScale scale) {
+  if (reverse && invert) return sharpenFused<Isa, PixelBytes, StoreFinish{true, true}>(source, destination, width,
+                                                                                        height, flipRows, scale);
+  if (reverse) return sharpenFused<Isa, PixelBytes, StoreFinish{true, false}>(source, destination, width, height,
+                                                                               flipRows, scale);
+  if (invert) return sharpenFused<Isa, PixelBytes, StoreFinish{false, true}>(source, destination, width, height,
+                                                                              flipRows, scale);
+  sharpenFused<Isa, PixelBytes, kPlainStore>(source, destination, width, height, flipRows, scale);
+}
+
+template <class Isa>
+void transformFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
+                    FrameSteps steps) noexcept {
+  const ptrdiff_t pixelBytes = pixelBytesOf(imageKind);
+  if (width <= 0 || height <= 0 || pixelBytes == 0) return;
+  const bool bayer = imageKind == ImageKindBayer8;
+  const bool mirrors = steps.mirrorCode != kNoMirror && !bayer;
+  if (mirrors && !isMirrorCode(steps.mirrorCode)) return;
+  const bool flipRows = mirrors && steps.mirrorCode != kMirrorHorizontal;
+  const bool flipColumns = mirrors && steps.mirrorCode != kMirrorVertical;
+  const int32_t strength = clampStrength(steps.sharpenStrength);
+  if (strength == 0 || width <= 4 || height <= 4 || bayer) {
+    return mirrorKind<Isa>(source, destination, width, height, pixelBytes, flipRows, flipColumns, steps.invert);
+  }
+  const SharpenScale scale = sharpenScale(strength);
+  if (pixelBytes == 1) {
+    return sharpenFusedAs<Isa, 1>(flipColumns, steps.invert, source, destination, width, height, flipRows, scale);
+  }
+  if (pixelBytes == 2) {
+    return sharpenFusedAs<Isa, 2>(flipColumns, steps.invert, source, destination, width, height, flipRows, scale);
+  }
+  sharpenFusedAs<Isa, 3>(flipColumns, steps.invert, source, destination, width, height, flipRows, scale);
 }
 
 template <class Isa, class Sum>
@@ -372,6 +557,7 @@ constexpr TransformPath makeTransformPath(const char* name) {
           &sharpenFrame<Isa>,
           &mirrorFrame<Isa>,
           &invertFrame<Isa>,
+          &transformFrame<Isa>,
           &scaleSums<Isa, int16_t>,
           &scaleSums<Isa, int32_t>};
 }

@@ -127,12 +127,33 @@ struct Avx2 {
     return WideSum(_mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xAA), __m256i(sums)));
   }
 
-  template <class Sample, class Lanes>
+  template <class Sample>
+  static __m256i inverted(__m256i v) {
+    return sizeof(Sample) == 1 ? _mm256_xor_si256(v, _mm256_set1_epi8(-1))
+                               : _mm256_sub_epi16(_mm256_set1_epi16(1024), v);
+  }
+
+  template <class Sample>
+  static __m256i reversed(__m256i v) {
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, loadu(sizeof(Sample) == 1 ? kReverseBytes : kReverseWords)),
+                                    0x4E);
+  }
+
+  // A vector of finished samples in pixel order, stored as `Finish` says.
+  template <class Sample, kernels::StoreFinish Finish>
+  static void storeFinished(uint8_t* p, __m256i v) {
+    if constexpr (Finish.invert) v = inverted<Sample>(v);
+    if constexpr (Finish.reverse) v = reversed<Sample>(v);
+    storeu(p, v);
+  }
+
+  template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore, class Lanes>
   static void store(uint8_t* p, Lanes v) {
     if constexpr (sizeof(Sample) == 1) {
-      storeu(p, interleaveBytes(_mm256_packus_epi16(__m256i(v.even), __m256i(v.odd))));
+      storeFinished<Sample, Finish>(p, interleaveBytes(_mm256_packus_epi16(__m256i(v.even), __m256i(v.odd))));
     } else {
-      storeu(p, interleaveWords(clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)))));
+      storeFinished<Sample, Finish>(
+          p, interleaveWords(clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)))));
     }
   }
 
@@ -146,24 +167,32 @@ struct Avx2 {
     const __m256i high = __m256i(scale(WideSum(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1))), s));
     return NarrowSum(_mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
   }
+  template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
-    storeu(p, clampToWordCeiling(_mm256_adds_epi16(__m256i(centre), __m256i(correction))));
+    storeFinished<uint16_t, Finish>(p, clampToWordCeiling(_mm256_adds_epi16(__m256i(centre), __m256i(correction))));
   }
 
   // 32 pixels as two halves of 16: each byte of up and down goes to the
-  // three bands of its pixel.
+  // three bands of its pixel. Reversed, the second half goes out first.
+  template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void correctColourPixels(const uint8_t* source, uint8_t* out, EvenOdd<NarrowSum, Avx2> q) {
     const __m256i up = interleaveBytes(_mm256_packus_epi16(__m256i(q.even), __m256i(q.odd)));
     const __m256i down = interleaveBytes(_mm256_packus_epi16(__m256i(-q.even), __m256i(-q.odd)));
     const __m128i ups[2] = {_mm256_castsi256_si128(up), _mm256_extracti128_si256(up, 1)};
     const __m128i downs[2] = {_mm256_castsi256_si128(down), _mm256_extracti128_si256(down, 1)};
     for (int half = 0; half < 2; ++half) {
+      __m128i corrected[3];
       for (int part = 0; part < 3; ++part) {
         const __m128i spread = loadu128(kColourShuffles.spread[part]);
         const __m128i pixels = loadu128(source + 48 * half + 16 * part);
         const __m128i raised = _mm_adds_epu8(pixels, _mm_shuffle_epi8(ups[half], spread));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48 * half + 16 * part),
-                         _mm_subs_epu8(raised, _mm_shuffle_epi8(downs[half], spread)));
+        corrected[part] = _mm_subs_epu8(raised, _mm_shuffle_epi8(downs[half], spread));
+        if constexpr (Finish.invert) corrected[part] = _mm_xor_si128(corrected[part], _mm_set1_epi8(-1));
+      }
+      if constexpr (Finish.reverse) reverseColourPixels(corrected);
+      uint8_t* const to = out + 48 * (Finish.reverse ? 1 - half : half);
+      for (int part = 0; part < 3; ++part) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * part), corrected[part]);
       }
     }
   }
@@ -181,9 +210,7 @@ struct Avx2 {
 
   template <class Sample>
   static void invert(uint8_t* p) {
-    const __m256i v = loadu(p);
-    storeu(p, sizeof(Sample) == 1 ? _mm256_xor_si256(v, _mm256_set1_epi8(-1))
-                                  : _mm256_sub_epi16(_mm256_set1_epi16(1024), v));
+    storeu(p, inverted<Sample>(loadu(p)));
   }
 
   // One cache line per step of copying and mirroring (16 pixels, 48
@@ -195,21 +222,26 @@ struct Avx2 {
   template <int PixelBytes>
   static void reverse(const uint8_t* source, uint8_t* destination) {
     if constexpr (PixelBytes == 3) {
-      const __m128i in[3] = {loadu128(source), loadu128(source + 16), loadu128(source + 32)};
-      for (int o = 0; o < 3; ++o) {
-        __m128i out = _mm_setzero_si128();
-        for (int i = 0; i < 3; ++i) {
-          if (kColourReversal.uses[o][i]) {
-            out = _mm_or_si128(out, _mm_shuffle_epi8(in[i], loadu128(kColourReversal.control[o][i])));
-          }
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16 * o), out);
-      }
+      __m128i v[3] = {loadu128(source), loadu128(source + 16), loadu128(source + 32)};
+      reverseColourPixels(v);
+      for (int o = 0; o < 3; ++o) _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16 * o), v[o]);
     } else {
-      const __m256i control = loadu(PixelBytes == 1 ? kReverseBytes : kReverseWords);
-      for (int i = 0; i < 64; i += 32) {
-        storeu(destination + i, _mm256_permute4x64_epi64(_mm256_shuffle_epi8(loadu(source + 32 - i), control), 0x4E));
+      using Sample = std::conditional_t<PixelBytes == 1, uint8_t, uint16_t>;
+      for (int i = 0; i < 64; i += 32) storeu(destination + i, reversed<Sample>(loadu(source + 32 - i)));
+    }
+  }
+
+  // 16 colour pixels, 48 bytes in v[0..2], reversed in place.
+  static void reverseColourPixels(__m128i* v) {
+    const __m128i in[3] = {v[0], v[1], v[2]};
+    for (int o = 0; o < 3; ++o) {
+      __m128i out = _mm_setzero_si128();
+      for (int i = 0; i < 3; ++i) {
+        if (kColourReversal.uses[o][i]) {
+          out = _mm_or_si128(out, _mm_shuffle_epi8(in[i], loadu128(kColourReversal.control[o][i])));
+        }
       }
+      v[o] = out;
     }
   }
 };

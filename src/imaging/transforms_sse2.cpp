@@ -117,13 +117,26 @@ struct Sse2 {
     return WideSum(_mm_sub_epi32(_mm_xor_si128(q, sign), sign));
   }
 
-  template <class Sample, class Lanes>
+  template <class Sample>
+  static __m128i inverted(__m128i v) {
+    return sizeof(Sample) == 1 ? _mm_xor_si128(v, _mm_set1_epi8(-1)) : _mm_sub_epi16(_mm_set1_epi16(1024), v);
+  }
+
+  // A vector of finished samples in pixel order, stored as `Finish` says.
+  template <class Sample, kernels::StoreFinish Finish>
+  static void storeFinished(uint8_t* p, __m128i v) {
+    if constexpr (Finish.invert) v = inverted<Sample>(v);
+    if constexpr (Finish.reverse) v = sizeof(Sample) == 1 ? reverseBytes(v) : reverseWords(v);
+    storeu(p, v);
+  }
+
+  template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore, class Lanes>
   static void store(uint8_t* p, Lanes v) {
     if constexpr (sizeof(Sample) == 1) {
-      storeu(p, interleaveBytes(_mm_packus_epi16(__m128i(v.even), __m128i(v.odd))));
+      storeFinished<Sample, Finish>(p, interleaveBytes(_mm_packus_epi16(__m128i(v.even), __m128i(v.odd))));
     } else {
       const __m128i packed = clampToWordCeiling(_mm_packs_epi32(__m128i(v.even), __m128i(v.odd)));
-      storeu(p, _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)));
+      storeFinished<Sample, Finish>(p, _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)));
     }
   }
 
@@ -137,17 +150,23 @@ struct Sse2 {
     const __m128i high = __m128i(scale(WideSum(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)), s));
     return NarrowSum(_mm_packs_epi32(low, high));
   }
+  template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
-    storeu(p, clampToWordCeiling(_mm_adds_epi16(__m128i(centre), __m128i(correction))));
+    storeFinished<uint16_t, Finish>(p, clampToWordCeiling(_mm_adds_epi16(__m128i(centre), __m128i(correction))));
   }
 
+  template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void correctColourPixels(const uint8_t* source, uint8_t* out, EvenOdd<NarrowSum, Sse2> q) {
     const __m128i up = interleaveBytes(_mm_packus_epi16(__m128i(q.even), __m128i(q.odd)));
     const __m128i down = interleaveBytes(_mm_packus_epi16(__m128i(-q.even), __m128i(-q.odd)));
     __m128i v[3] = {loadu(source), loadu(source + 16), loadu(source + 32)};
     toBands(v);
     for (__m128i& band : v) band = _mm_subs_epu8(_mm_adds_epu8(band, up), down);
+    if constexpr (Finish.invert) {
+      for (__m128i& band : v) band = inverted<uint8_t>(band);
+    }
     toPixels(v);
+    if constexpr (Finish.reverse) reverseColourPixels(v);
     for (int i = 0; i < 3; ++i) storeu(out + 16 * i, v[i]);
   }
 
@@ -159,8 +178,7 @@ struct Sse2 {
 
   template <class Sample>
   static void invert(uint8_t* p) {
-    const __m128i v = loadu(p);
-    storeu(p, sizeof(Sample) == 1 ? _mm_xor_si128(v, _mm_set1_epi8(-1)) : _mm_sub_epi16(_mm_set1_epi16(1024), v));
+    storeu(p, inverted<Sample>(loadu(p)));
   }
 
   // One cache line per step of copying and mirroring (16 pixels, 48
@@ -188,21 +206,28 @@ struct Sse2 {
     } else if constexpr (PixelBytes == 2) {
       for (int i = 0; i < 64; i += 16) storeu(destination + i, reverseWords(loadu(source + 48 - i)));
     } else {
-      // 16 pixels: reversing all 48 bytes reverses the pixels and the bytes
-      // within each; then bytes 0 and 2 of each pixel swap back.
-      const __m128i r0 = reverseBytes(loadu(source + 32));
-      const __m128i r1 = reverseBytes(loadu(source + 16));
-      const __m128i r2 = reverseBytes(loadu(source));
-      const __m128i next0 = _mm_or_si128(_mm_srli_si128(r0, 2), _mm_slli_si128(r1, 14));
-      const __m128i next1 = _mm_or_si128(_mm_srli_si128(r1, 2), _mm_slli_si128(r2, 14));
-      const __m128i next2 = _mm_srli_si128(r2, 2);
-      const __m128i previous0 = _mm_slli_si128(r0, 2);
-      const __m128i previous1 = _mm_or_si128(_mm_slli_si128(r1, 2), _mm_srli_si128(r0, 14));
-      const __m128i previous2 = _mm_or_si128(_mm_slli_si128(r2, 2), _mm_srli_si128(r1, 14));
-      storeu(destination, selectByPhase(next0, r0, previous0, 0));
-      storeu(destination + 16, selectByPhase(next1, r1, previous1, 16));
-      storeu(destination + 32, selectByPhase(next2, r2, previous2, 32));
+      __m128i v[3] = {loadu(source), loadu(source + 16), loadu(source + 32)};
+      reverseColourPixels(v);
+      for (int i = 0; i < 3; ++i) storeu(destination + 16 * i, v[i]);
     }
+  }
+
+  // 16 colour pixels, 48 bytes in v[0..2], reversed in place: reversing all
+  // 48 bytes reverses the pixels and the bytes within each; then bytes 0
+  // and 2 of each pixel swap back.
+  static void reverseColourPixels(__m128i* v) {
+    const __m128i r0 = reverseBytes(v[2]);
+    const __m128i r1 = reverseBytes(v[1]);
+    const __m128i r2 = reverseBytes(v[0]);
+    const __m128i next0 = _mm_or_si128(_mm_srli_si128(r0, 2), _mm_slli_si128(r1, 14));
+    const __m128i next1 = _mm_or_si128(_mm_srli_si128(r1, 2), _mm_slli_si128(r2, 14));
+    const __m128i next2 = _mm_srli_si128(r2, 2);
+    const __m128i previous0 = _mm_slli_si128(r0, 2);
+    const __m128i previous1 = _mm_or_si128(_mm_slli_si128(r1, 2), _mm_srli_si128(r0, 14));
+    const __m128i previous2 = _mm_or_si128(_mm_slli_si128(r2, 2), _mm_srli_si128(r1, 14));
+    v[0] = selectByPhase(next0, r0, previous0, 0);
+    v[1] = selectByPhase(next1, r1, previous1, 16);
+    v[2] = selectByPhase(next2, r2, previous2, 32);
   }
 };
 

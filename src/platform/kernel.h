@@ -21,7 +21,9 @@ struct ThreadState;
 struct LockState;
 
 // An unnamed manual-reset event. An empty Event (never created, moved from,
-// or closed) is "null": every operation on it fails harmlessly.
+// or closed) is "null": every operation on it fails harmlessly. Setting or
+// resetting an event already in that state, zero-time tests and waits on a
+// signalled event make no system call (see kernel_events.cpp).
 class Event {
  public:
   Event() noexcept = default;
@@ -79,6 +81,10 @@ class Thread {
   [[nodiscard]] bool isCurrent() const noexcept;
   // Releases the handle without waiting; the thread itself is not stopped.
   void close() noexcept;
+
+  // Test seam: the calls into the system's events (set, reset, waits) this
+  // thread has made so far; 0 for a null handle.
+  [[nodiscard]] uint64_t eventCallsForTesting() const noexcept;
 
  private:
   ThreadState* state_ = nullptr;

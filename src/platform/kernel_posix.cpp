@@ -1,6 +1,7 @@
-// POSIX implementation of the kernel layer, for the native builds. Each event
-// is a mutex, a condition variable and a flag, so that the handoffs between
-// threads have the same happens-before edges as Win32 events and thread ends.
+// POSIX implementation of the kernel layer, for the native builds. Each
+// system event is a mutex, a condition variable and a flag, so that the
+// handoffs between threads have the same happens-before edges as Win32 events
+// and thread ends.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -38,7 +39,7 @@ Clock::time_point deadlineAfter(uint32_t milliseconds) {
 
 }  // namespace
 
-struct EventState {
+struct SystemEvent {
   std::mutex mutex;  // guards signalled and waiters
   std::condition_variable changed;
   bool signalled = false;
@@ -50,6 +51,7 @@ struct ThreadState {
   void* argument = nullptr;
   uint32_t exitCode = kStillActive;  // written by the thread before `ended`
   std::atomic<bool> ended{false};    // release by the thread, acquire by observers
+  std::atomic<uint64_t> eventCalls{0};  // counted by the thread itself, read by any
   std::atomic<int> references{2};    // the handle and the running thread
 };
 
@@ -69,6 +71,7 @@ void* threadTrampoline(void* raw) {
   auto* state = static_cast<ThreadState*>(raw);
   tCurrentThread = state;
   const uint32_t code = state->entry(state->argument);
+  tCurrentThread = nullptr;
   state->exitCode = code;
   state->ended.store(true, std::memory_order_release);
   releaseThreadState(state);
@@ -77,65 +80,52 @@ void* threadTrampoline(void* raw) {
 
 }  // namespace
 
-// ---- Event ----
+// ---- System events ----
 
-bool Event::create(Event& out, bool signalled) noexcept {
-  out.close();
-  if (consumeInjectedFailure(ResourceKind::Event)) return false;
-  auto* state = new (std::nothrow) EventState;
-  if (state == nullptr) return false;
-  state->signalled = signalled;
-  out.state_ = state;
-  return true;
-}
+SystemEvent* createSystemEvent() noexcept { return new (std::nothrow) SystemEvent; }
 
-void Event::set() const noexcept {
-  if (state_ == nullptr) return;
-  std::lock_guard<std::mutex> guard(state_->mutex);
-  state_->signalled = true;
-  state_->changed.notify_all();
-  for (WaiterLink* link = state_->waiters; link != nullptr; link = link->next) {
+void destroySystemEvent(SystemEvent* event) noexcept { delete event; }
+
+void setSystemEvent(SystemEvent* event) noexcept {
+  std::lock_guard<std::mutex> guard(event->mutex);
+  event->signalled = true;
+  event->changed.notify_all();
+  for (WaiterLink* link = event->waiters; link != nullptr; link = link->next) {
     std::lock_guard<std::mutex> waiterGuard(link->waiter->mutex);
     link->waiter->woken = true;
     link->waiter->wake.notify_one();
   }
 }
 
-void Event::reset() const noexcept {
-  if (state_ == nullptr) return;
-  std::lock_guard<std::mutex> guard(state_->mutex);
-  state_->signalled = false;
+void resetSystemEvent(SystemEvent* event) noexcept {
+  std::lock_guard<std::mutex> guard(event->mutex);
+  event->signalled = false;
 }
 
-bool Event::isSet() const noexcept {
-  if (state_ == nullptr) return false;
-  std::lock_guard<std::mutex> guard(state_->mutex);
-  return state_->signalled;
+namespace {
+
+bool isSignalled(SystemEvent* event) {
+  std::lock_guard<std::mutex> guard(event->mutex);
+  return event->signalled;
 }
 
-bool Event::wait(uint32_t milliseconds) const noexcept {
-  if (state_ == nullptr) return false;
-  std::unique_lock<std::mutex> guard(state_->mutex);
+}  // namespace
+
+bool waitSystemEvent(SystemEvent* event, uint32_t milliseconds) noexcept {
+  std::unique_lock<std::mutex> guard(event->mutex);
   if (milliseconds == kInfinite) {
-    state_->changed.wait(guard, [this] { return state_->signalled; });
+    event->changed.wait(guard, [event] { return event->signalled; });
     return true;
   }
-  return state_->changed.wait_until(guard, deadlineAfter(milliseconds), [this] { return state_->signalled; });
+  return event->changed.wait_until(guard, deadlineAfter(milliseconds), [event] { return event->signalled; });
 }
 
-void Event::close() noexcept {
-  delete state_;
-  state_ = nullptr;
-}
-
-int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noexcept {
-  constexpr int kMaxEvents = 64;
-  if (count <= 0 || count > kMaxEvents) return kWaitTimedOut;
+int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept {
   AnyWaiter waiter;
-  WaiterLink links[kMaxEvents];
+  WaiterLink links[kMaxWaitEvents];
   int live = 0;
   for (int i = 0; i < count; ++i) {
-    EventState* state = events[i] != nullptr ? events[i]->state() : nullptr;
+    SystemEvent* state = events[i];
     if (state == nullptr) continue;
     std::lock_guard<std::mutex> guard(state->mutex);
     links[i].waiter = &waiter;
@@ -151,7 +141,7 @@ int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noe
   int answer = kWaitTimedOut;
   for (;;) {
     for (int i = 0; i < count && answer == kWaitTimedOut; ++i) {
-      if (events[i] != nullptr && events[i]->isSet()) answer = i;
+      if (events[i] != nullptr && isSignalled(events[i])) answer = i;
     }
     if (answer != kWaitTimedOut) break;
     std::unique_lock<std::mutex> guard(waiter.mutex);
@@ -166,7 +156,7 @@ int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noe
   }
   for (int i = 0; i < count; ++i) {
     if (links[i].waiter == nullptr) continue;
-    EventState* state = events[i]->state();
+    SystemEvent* state = events[i];
     std::lock_guard<std::mutex> guard(state->mutex);
     if (links[i].previous != nullptr) {
       links[i].previous->next = links[i].next;
@@ -209,6 +199,14 @@ bool Thread::hasEnded() const noexcept {
 }
 
 bool Thread::isCurrent() const noexcept { return state_ != nullptr && tCurrentThread == state_; }
+
+uint64_t Thread::eventCallsForTesting() const noexcept {
+  return state_ != nullptr ? state_->eventCalls.load(std::memory_order_relaxed) : 0;
+}
+
+std::atomic<uint64_t>* currentThreadEventCalls() noexcept {
+  return tCurrentThread != nullptr ? &tCurrentThread->eventCalls : nullptr;
+}
 
 void Thread::close() noexcept {
   if (state_ == nullptr) return;

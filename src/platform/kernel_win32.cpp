@@ -1,17 +1,20 @@
 // Win32 implementation of the kernel layer, for the product.
 #include <windows.h>
 
+#include <atomic>
 #include <new>
 
 #include "platform/kernel_common.h"
 
 namespace vortane::platform {
 
-// The opaque states are the Win32 objects themselves.
-struct EventState;
 struct ThreadState {
   HANDLE handle = nullptr;
   DWORD id = 0;
+  ThreadEntry entry = nullptr;
+  void* argument = nullptr;
+  std::atomic<uint64_t> eventCalls{0};  // counted by the thread itself, read by any
+  std::atomic<int> references{2};       // the handle and the running thread
 };
 struct LockState {
   CRITICAL_SECTION section;
@@ -19,7 +22,8 @@ struct LockState {
 
 namespace {
 
-HANDLE asHandle(EventState* state) { return reinterpret_cast<HANDLE>(state); }
+// A system event is the Win32 event handle itself.
+HANDLE asHandle(SystemEvent* event) { return reinterpret_cast<HANDLE>(event); }
 
 bool contains(const HANDLE* handles, DWORD count, HANDLE handle) {
   for (DWORD i = 0; i < count; ++i) {
@@ -28,61 +32,55 @@ bool contains(const HANDLE* handles, DWORD count, HANDLE handle) {
   return false;
 }
 
-struct ThreadStart {
-  ThreadEntry entry;
-  void* argument;
-};
+thread_local ThreadState* tCurrentThread = nullptr;
+
+void releaseThreadState(ThreadState* state) {
+  if (state->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete state;
+}
 
 DWORD WINAPI threadTrampoline(LPVOID raw) {
-  ThreadStart start = *static_cast<ThreadStart*>(raw);
-  delete static_cast<ThreadStart*>(raw);
-  return start.entry(start.argument);
+  auto* state = static_cast<ThreadState*>(raw);
+  tCurrentThread = state;
+  const DWORD code = state->entry(state->argument);
+  tCurrentThread = nullptr;
+  releaseThreadState(state);
+  return code;
 }
 
 }  // namespace
 
-// ---- Event ----
+// ---- System events ----
 
-bool Event::create(Event& out, bool signalled) noexcept {
-  out.close();
-  if (consumeInjectedFailure(ResourceKind::Event)) return false;
-  HANDLE handle = CreateEventA(nullptr, TRUE, signalled ? TRUE : FALSE, nullptr);
-  if (handle == nullptr) return false;
-  out.state_ = reinterpret_cast<EventState*>(handle);
-  return true;
+static_assert(sizeof(EventLock::word) == sizeof(SRWLOCK));
+
+void EventLock::lock() noexcept { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&word)); }
+
+void EventLock::unlock() noexcept { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&word)); }
+
+SystemEvent* createSystemEvent() noexcept {
+  return reinterpret_cast<SystemEvent*>(CreateEventA(nullptr, TRUE, FALSE, nullptr));
 }
 
-void Event::set() const noexcept {
-  if (state_ != nullptr) SetEvent(asHandle(state_));
+void destroySystemEvent(SystemEvent* event) noexcept { CloseHandle(asHandle(event)); }
+
+void setSystemEvent(SystemEvent* event) noexcept { SetEvent(asHandle(event)); }
+
+void resetSystemEvent(SystemEvent* event) noexcept { ResetEvent(asHandle(event)); }
+
+bool waitSystemEvent(SystemEvent* event, uint32_t milliseconds) noexcept {
+  return WaitForSingleObject(asHandle(event), milliseconds) == WAIT_OBJECT_0;
 }
 
-void Event::reset() const noexcept {
-  if (state_ != nullptr) ResetEvent(asHandle(state_));
-}
-
-bool Event::isSet() const noexcept {
-  return state_ != nullptr && WaitForSingleObject(asHandle(state_), 0) == WAIT_OBJECT_0;
-}
-
-bool Event::wait(uint32_t milliseconds) const noexcept {
-  return state_ != nullptr && WaitForSingleObject(asHandle(state_), milliseconds) == WAIT_OBJECT_0;
-}
-
-void Event::close() noexcept {
-  if (state_ != nullptr) CloseHandle(asHandle(state_));
-  state_ = nullptr;
-}
-
-int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noexcept {
-  if (count <= 0 || count > MAXIMUM_WAIT_OBJECTS) return kWaitTimedOut;
+int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept {
+  static_assert(kMaxWaitEvents == MAXIMUM_WAIT_OBJECTS);
   HANDLE handles[MAXIMUM_WAIT_OBJECTS];
   int indexOf[MAXIMUM_WAIT_OBJECTS];
   DWORD live = 0;
   for (int i = 0; i < count; ++i) {
-    if (events[i] == nullptr || events[i]->state() == nullptr) continue;
+    if (events[i] == nullptr) continue;
     // WaitForMultipleObjects refuses a handle given twice; the first place
     // of an event is the lowest index it can answer anyway.
-    const HANDLE handle = asHandle(events[i]->state());
+    const HANDLE handle = asHandle(events[i]);
     if (contains(handles, live, handle)) continue;
     handles[live] = handle;
     indexOf[live] = i;
@@ -101,21 +99,21 @@ int waitForAny(const Event* const* events, int count, uint32_t milliseconds) noe
 
 // ---- Thread ----
 
+std::atomic<uint64_t>* currentThreadEventCalls() noexcept {
+  return tCurrentThread != nullptr ? &tCurrentThread->eventCalls : nullptr;
+}
+
 bool Thread::start(Thread& out, ThreadEntry entry, void* argument) noexcept {
   out.close();
   if (consumeInjectedFailure(ResourceKind::Thread)) return false;
   auto* state = new (std::nothrow) ThreadState;
-  auto* start = new (std::nothrow) ThreadStart{entry, argument};
-  if (state == nullptr || start == nullptr) {
-    delete state;
-    delete start;
-    return false;
-  }
+  if (state == nullptr) return false;
+  state->entry = entry;
+  state->argument = argument;
   // Created suspended so that the handle and id are stored before it runs.
-  state->handle = CreateThread(nullptr, 0, threadTrampoline, start, CREATE_SUSPENDED, &state->id);
+  state->handle = CreateThread(nullptr, 0, threadTrampoline, state, CREATE_SUSPENDED, &state->id);
   if (state->handle == nullptr) {
     delete state;
-    delete start;
     return false;
   }
   out.state_ = state;
@@ -136,10 +134,14 @@ bool Thread::hasEnded() const noexcept {
 
 bool Thread::isCurrent() const noexcept { return state_ != nullptr && GetCurrentThreadId() == state_->id; }
 
+uint64_t Thread::eventCallsForTesting() const noexcept {
+  return state_ != nullptr ? state_->eventCalls.load(std::memory_order_relaxed) : 0;
+}
+
 void Thread::close() noexcept {
   if (state_ == nullptr) return;
   CloseHandle(state_->handle);
-  delete state_;
+  releaseThreadState(state_);
   state_ = nullptr;
 }
 

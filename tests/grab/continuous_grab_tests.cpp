@@ -139,6 +139,62 @@ TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
             0);
 }
 
+// The calls into the system's events per continuous frame, on each thread
+// that makes them: the grab thread (stop and hook-idle tests, the frame
+// wait, its reset and the next request, the frame-end signal), the
+// acquisition thread (the frame signal) and the hook thread (its wait, the
+// resets around the callback, the idle signal). Most have a known outcome
+// and stay in the events' mirrors: at most 3, 1 and 2 reach the system.
+// The callback only counts, so that it adds no event calls of its own.
+int32_t VT_CALL countFrameEnd(int32_t, int32_t, void* frames) {
+  static_cast<std::atomic<int>*>(frames)->fetch_add(1);
+  return 0;
+}
+
+TEST_F(ContinuousGrab, EachFrameMakesAtMostThreeOneAndTwoSystemEventCalls) {
+  std::atomic<int> frames{0};
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, countFrameEnd, &frames), 0);
+  ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
+  const auto waitFrames = [&](int count) {
+    for (int i = 0; i < 5000 && frames.load() < count; ++i) platform::sleepMs(1);
+    ASSERT_GE(frames.load(), count);
+  };
+  struct Snapshot {
+    uint64_t grab, acquisition, hook;
+    uint32_t puts;
+    int frameEnds;
+  };
+  DigitizerSlot& slot = digitizer(id_);
+  const auto snapshot = [&] {
+    Snapshot s{};
+    {
+      platform::ScopedLock guard(slot.grabLock);
+      s.grab = slot.grabThread.eventCallsForTesting();
+    }
+    s.acquisition = context().cameraManager->slots[slot.cameraIndex].threadHandle.eventCallsForTesting();
+    s.hook = slot.hookThread.eventCallsForTesting();
+    IsimBufferInfo info{};
+    IsimGetBufferInfo(buffer_, &info);
+    s.puts = info.writeCount;
+    s.frameEnds = frames.load();
+    return s;
+  };
+  waitFrames(5);
+  const Snapshot before = snapshot();
+  waitFrames(before.frameEnds + 100);
+  const Snapshot after = snapshot();
+  ASSERT_EQ(IMdigHalt(id_), 0);
+
+  // Every pass fetches and puts a frame; the snapshots may each catch a pass
+  // half done.
+  const uint64_t passes = after.puts - before.puts;
+  const uint64_t callbacks = static_cast<uint64_t>(after.frameEnds - before.frameEnds);
+  ASSERT_GE(passes, 100u);
+  EXPECT_LE(after.grab - before.grab, 3 * passes + 3);
+  EXPECT_LE(after.acquisition - before.acquisition, passes + 1);
+  EXPECT_LE(after.hook - before.hook, 2 * callbacks + 2);
+}
+
 // Frame starts are announced only while no callback runs: alone, each pass
 // announces one.
 TEST_F(ContinuousGrab, FrameStartHooksRunOnTheirOwn) {

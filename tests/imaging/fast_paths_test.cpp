@@ -113,6 +113,38 @@ TEST(FastPaths, InvertMatchesTheReference) {
   }
 }
 
+// The fused pass against the reference transforms in turn, for every kind,
+// mirror code (and none), strength (and none) and negative: frames too
+// small to sharpen, every step remainder, several colour strips; 16-bit
+// frames of 10-bit and of full-range samples (the two sharpening lanes).
+TEST(FastPaths, FusedPassMatchesTheTransformsInTurn) {
+  std::mt19937 random(9);
+  std::vector<Size> sizes = awkwardSizes();
+  for (const Size small : {Size{3, 7}, Size{6, 4}, Size{64, 2}, Size{131, 3}}) sizes.push_back(small);
+  for (const Size& size : sizes) {
+    for (int32_t kind : kAllKinds) {
+      const Frame source = randomFrame(size.width, size.height, kind, random, size.width % 2 == 0);
+      const Frame initial = randomFrame(size.width, size.height, kind, random);
+      for (int32_t mirror : {kNoMirror, kMirrorVertical, kMirrorHorizontal, kMirrorBoth}) {
+        for (int32_t strength : {0, 1, 37, 100}) {
+          for (bool invert : {false, true}) {
+            const FrameSteps steps{mirror, strength, invert};
+            Frame expected = initial;
+            referenceTransformFrame(source.data(), expected.data(), size.width, size.height, kind, steps);
+            for (const Implementation& impl : fastImplementations()) {
+              Frame out = initial;
+              impl.transform(source.data(), out.data(), size.width, size.height, kind, steps);
+              ASSERT_EQ(out.bytes, expected.bytes) << impl.name << " " << size.width << "x" << size.height << " kind "
+                                                   << kind << " mirror " << mirror << " strength " << strength
+                                                   << " invert " << invert;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(FastPaths, PublicFunctionsRunTheBestPathOfThisProcessor) {
   const TransformPath* avx2 = transformPath(TransformPathId::Avx2);
   EXPECT_STREQ(activeTransformPath().name, avx2 != nullptr ? "avx2" : "sse2");

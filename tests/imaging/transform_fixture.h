@@ -20,26 +20,46 @@ struct Implementation {
   decltype(&SharpenFrame) sharpen;
   decltype(&MirrorFrame) mirror;
   decltype(&InvertFrame) invert;
+  decltype(&TransformFrame) transform;
 };
+
+inline int32_t bandsOf(int32_t kind) { return kind == ImageKindRgb24 ? 3 : 1; }
+inline int32_t sampleBytesOf(int32_t kind) { return kind == ImageKindMono16 ? 2 : 1; }
+
+// The reference transforms one after the other, each over the whole frame,
+// as TransformFrame is defined: mirror (or copy), sharpen from a copy of
+// the result, negative.
+inline void referenceTransformFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                                    int32_t kind, FrameSteps steps) noexcept {
+  const size_t bytes = static_cast<size_t>(width) * height * bandsOf(kind) * sampleBytesOf(kind);
+  if (steps.mirrorCode == kNoMirror) {
+    std::memcpy(destination, source, bytes);
+  } else {
+    reference::MirrorFrame(source, destination, width, height, kind, steps.mirrorCode);
+  }
+  if (steps.sharpenStrength != 0) {
+    const std::vector<uint8_t> mirrored(destination, destination + bytes);
+    reference::SharpenFrame(mirrored.data(), destination, width, height, kind, steps.sharpenStrength);
+  }
+  if (steps.invert) reference::InvertFrame(destination, width, height, kind);
+}
 
 inline std::vector<Implementation> fastImplementations() {
   std::vector<Implementation> all;
   for (TransformPathId id : {TransformPathId::Scalar, TransformPathId::Sse2, TransformPathId::Avx2}) {
     if (const TransformPath* path = transformPath(id))
-      all.push_back({path->name, path->sharpen, path->mirror, path->invert});
+      all.push_back({path->name, path->sharpen, path->mirror, path->invert, path->transform});
   }
-  all.push_back({"public", &SharpenFrame, &MirrorFrame, &InvertFrame});
+  all.push_back({"public", &SharpenFrame, &MirrorFrame, &InvertFrame, &TransformFrame});
   return all;
 }
 
 inline std::vector<Implementation> allImplementations() {
   std::vector<Implementation> all = fastImplementations();
-  all.push_back({"reference", &reference::SharpenFrame, &reference::MirrorFrame, &reference::InvertFrame});
+  all.push_back({"reference", &reference::SharpenFrame, &reference::MirrorFrame, &reference::InvertFrame,
+                 &referenceTransformFrame});
   return all;
 }
-
-inline int32_t bandsOf(int32_t kind) { return kind == ImageKindRgb24 ? 3 : 1; }
-inline int32_t sampleBytesOf(int32_t kind) { return kind == ImageKindMono16 ? 2 : 1; }
 
 // A frame of any kind, addressed by pixel and band.
 struct Frame {

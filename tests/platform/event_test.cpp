@@ -169,5 +169,81 @@ TEST(WaitForAnyTest, NothingToWaitOnNeverBlocks) {
   EXPECT_EQ(waitForAny(nothing, 0, kInfinite), kWaitTimedOut);
 }
 
+// The calls into the system's events, as the layer's own threads count
+// them: only a wait that blocks, a set with a waiter and the reset of a
+// system event so signalled reach the system.
+struct CountedSteps {
+  Event* event;
+  void (*steps)(Event&);
+};
+
+uint32_t runCountedSteps(void* raw) {
+  const auto* counted = static_cast<CountedSteps*>(raw);
+  counted->steps(*counted->event);
+  return 0;
+}
+
+uint64_t systemCallsOf(Event& event, void (*steps)(Event&)) {
+  CountedSteps counted{&event, steps};
+  Thread thread;
+  EXPECT_TRUE(Thread::start(thread, runCountedSteps, &counted));
+  EXPECT_TRUE(joinThread(thread));
+  return thread.eventCallsForTesting();
+}
+
+TEST(EventTest, CallsWhoseOutcomeIsKnownMakeNoSystemCall) {
+  struct Case {
+    const char* what;
+    void (*steps)(Event&);
+    uint64_t systemCalls;
+  };
+  const Case cases[] = {
+      {"set and reset twice, nobody waiting", [](Event& e) { e.set(), e.set(), e.reset(), e.reset(); }, 0},
+      {"tests and waits of a signalled event",
+       [](Event& e) {
+         e.set();
+         const Event* one[] = {&e};
+         EXPECT_TRUE(e.isSet() && e.wait(0) && e.wait(kInfinite) && waitForAny(one, 1, kInfinite) == 0);
+       },
+       0},
+      {"zero-time tests of an unsignalled event",
+       [](Event& e) {
+         const Event* one[] = {&e};
+         EXPECT_FALSE(e.isSet() || e.wait(0) || waitForAny(one, 1, 0) == 0);
+       },
+       0},
+      {"a wait and a waitForAny that time out",
+       [](Event& e) {
+         const Event* one[] = {&e};
+         EXPECT_FALSE(e.wait(2) || waitForAny(one, 1, 2) == 0);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    Event event = newEvent();
+    EXPECT_EQ(systemCallsOf(event, c.steps), c.systemCalls) << c.what;
+  }
+}
+
+uint32_t waitEntry(void* event) { return static_cast<Event*>(event)->wait(kInfinite) ? 0 : 1; }
+
+TEST(EventTest, ASetWakesABlockedWaiterThroughTheSystemEvent) {
+  Event event = newEvent();
+  Thread waiter;
+  ASSERT_TRUE(Thread::start(waiter, waitEntry, &event));
+  // The waiter counts its wait just before it blocks.
+  for (int i = 0; i < 5000 && waiter.eventCallsForTesting() == 0; ++i) sleepMs(1);
+  ASSERT_EQ(waiter.eventCallsForTesting(), 1u);
+  // The set reaches the system event (whether the waiter blocked already or
+  // is about to), so the reset after it does too; the second reset does not.
+  EXPECT_EQ(systemCallsOf(event, [](Event& e) { e.set(); }), 1u);
+  ASSERT_TRUE(joinThread(waiter));
+  EXPECT_EQ(systemCallsOf(event, [](Event& e) { e.reset(), e.reset(); }), 1u);
+  uint32_t code = 1;
+  EXPECT_TRUE(waiter.exitCode(code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(waiter.eventCallsForTesting(), 1u);
+}
+
 }  // namespace
 }  // namespace vortane::platform

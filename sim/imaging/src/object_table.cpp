@@ -37,6 +37,12 @@ const ImagingObject* ObjectTable::find(int32_t id, ObjectKind kind) const noexce
   return const_cast<ObjectTable*>(this)->find(id, kind);
 }
 
+std::shared_ptr<BufferRecord> ObjectTable::findBuffer(int32_t id) const noexcept {
+  std::lock_guard guard(lock_);
+  const ImagingObject* object = find(id, ObjectKind::kBuffer);
+  return object != nullptr ? object->buffer : nullptr;
+}
+
 int32_t ObjectTable::resolveSystem(int32_t systemId) const noexcept {
   if (systemId == imaging_abi::kDefault) {
     for (const auto& [id, object] : objects_) {
@@ -95,9 +101,14 @@ int32_t ObjectTable::allocBuffer(int32_t systemId, int32_t bands, int32_t width,
   const int32_t system = resolveSystem(systemId);
   if (system == 0) return 0;
   ImagingObject object = newObject(ObjectKind::kBuffer, system);
-  if (!object.buffer.pixels.allocate(width, height, bits, bands)) return 0;
-  object.buffer.attribute = attribute;
-  object.buffer.colorAllocation = colorAllocation;
+  try {
+    object.buffer = std::make_shared<BufferRecord>();
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (!object.buffer->pixels.allocate(width, height, bits, bands)) return 0;
+  object.buffer->attribute = attribute;
+  object.buffer->colorAllocation = colorAllocation;
   return insert(std::move(object));
 }
 
@@ -106,30 +117,29 @@ void ObjectTable::release(ObjectKind kind, int32_t id) noexcept {
   ImagingObject* object = find(id, kind);
   if (object == nullptr) return;
   if (kind == ObjectKind::kDisplay) {
-    if (ImagingObject* shown = find(object->shownBufferId, ObjectKind::kBuffer)) shown->buffer.displayId = 0;
+    if (ImagingObject* shown = find(object->shownBufferId, ObjectKind::kBuffer)) shown->displayId = 0;
   } else if (kind == ObjectKind::kBuffer) {
-    if (ImagingObject* display = find(object->buffer.displayId, ObjectKind::kDisplay)) display->shownBufferId = 0;
+    if (ImagingObject* display = find(object->displayId, ObjectKind::kDisplay)) display->shownBufferId = 0;
   }
   objects_.erase(id);
 }
 
 void ObjectTable::changeSetting(int32_t bufferId, int64_t setting, double value) noexcept {
-  std::lock_guard guard(lock_);
-  ImagingObject* object = find(bufferId, ObjectKind::kBuffer);
-  if (object == nullptr) return;
-  BufferRecord& buffer = object->buffer;
-  ++buffer.settingsChanged;
-  if (setting == imaging_abi::kSettingOffset) buffer.offsetSetting = value;
-  if (setting == imaging_abi::kSettingMaximum) buffer.maximumSetting = value;
+  const std::shared_ptr<BufferRecord> buffer = findBuffer(bufferId);
+  if (!buffer) return;
+  std::lock_guard guard(buffer->lock);
+  ++buffer->settingsChanged;
+  if (setting == imaging_abi::kSettingOffset) buffer->offsetSetting = value;
+  if (setting == imaging_abi::kSettingMaximum) buffer->maximumSetting = value;
 }
 
 void ObjectTable::fill(int32_t bufferId, double value) noexcept {
-  std::lock_guard guard(lock_);
-  ImagingObject* object = find(bufferId, ObjectKind::kBuffer);
-  if (object == nullptr) return;
-  object->buffer.pixels.fill(value);
-  ++object->buffer.fillCount;
-  object->buffer.lastFill = value;
+  const std::shared_ptr<BufferRecord> buffer = findBuffer(bufferId);
+  if (!buffer) return;
+  std::lock_guard guard(buffer->lock);
+  buffer->pixels.fill(value);
+  ++buffer->fillCount;
+  buffer->lastFill = value;
 }
 
 void ObjectTable::select(int32_t displayId, int32_t bufferId) noexcept {
@@ -137,44 +147,49 @@ void ObjectTable::select(int32_t displayId, int32_t bufferId) noexcept {
   ImagingObject* display = find(displayId, ObjectKind::kDisplay);
   ImagingObject* shown = find(bufferId, ObjectKind::kBuffer);
   if (display == nullptr || (shown == nullptr && bufferId != 0)) return;
-  if (ImagingObject* previous = find(display->shownBufferId, ObjectKind::kBuffer)) previous->buffer.displayId = 0;
+  if (ImagingObject* previous = find(display->shownBufferId, ObjectKind::kBuffer)) previous->displayId = 0;
   if (shown != nullptr) {
     // A buffer is shown on one display at a time: the last one selected.
-    if (ImagingObject* other = find(shown->buffer.displayId, ObjectKind::kDisplay)) other->shownBufferId = 0;
-    shown->buffer.displayId = displayId;
+    if (ImagingObject* other = find(shown->displayId, ObjectKind::kDisplay)) other->shownBufferId = 0;
+    shown->displayId = displayId;
   }
   display->shownBufferId = bufferId;
 }
 
 void ObjectTable::put2d(int32_t bufferId, int32_t x, int32_t y, int32_t width, int32_t height,
                         const void* data) noexcept {
-  std::lock_guard guard(lock_);
-  ImagingObject* object = find(bufferId, ObjectKind::kBuffer);
-  if (object == nullptr || data == nullptr) return;
-  object->buffer.pixels.putPlanar(x, y, width, height, data);
-  ++object->buffer.writeCount;
+  if (data == nullptr) return;
+  const std::shared_ptr<BufferRecord> buffer = findBuffer(bufferId);
+  if (!buffer) return;
+  std::lock_guard guard(buffer->lock);
+  buffer->pixels.putPlanar(x, y, width, height, data);
+  ++buffer->writeCount;
 }
 
 void ObjectTable::putColor(int32_t bufferId, int64_t format, int32_t band, int32_t x, int32_t y, int32_t width,
                            int32_t height, const void* data) noexcept {
-  std::lock_guard guard(lock_);
-  ImagingObject* object = find(bufferId, ObjectKind::kBuffer);
-  if (object == nullptr || data == nullptr) return;
+  if (data == nullptr) return;
+  const std::shared_ptr<BufferRecord> buffer = findBuffer(bufferId);
+  if (!buffer) return;
   // The one colour layout taken: packed 3-byte pixels into all 3 bands.
   if (format != imaging_abi::kFormatPackedRgb || band != imaging_abi::kAllBands) return;
-  if (object->buffer.pixels.putPackedRgb(x, y, width, height, data)) ++object->buffer.writeCount;
+  std::lock_guard guard(buffer->lock);
+  if (buffer->pixels.putPackedRgb(x, y, width, height, data)) ++buffer->writeCount;
 }
 
 void ObjectTable::copy(int32_t sourceId, int32_t destinationId) noexcept {
-  std::lock_guard guard(lock_);
-  const ImagingObject* source = find(sourceId, ObjectKind::kBuffer);
-  ImagingObject* destination = find(destinationId, ObjectKind::kBuffer);
-  if (source == nullptr || destination == nullptr ||
-      !destination->buffer.pixels.compatibleWith(source->buffer.pixels)) {
+  const std::shared_ptr<BufferRecord> source = findBuffer(sourceId);
+  const std::shared_ptr<BufferRecord> destination = findBuffer(destinationId);
+  if (!source || !destination) return;
+  if (source == destination) {
+    std::lock_guard guard(destination->lock);
+    ++destination->writeCount;
     return;
   }
-  destination->buffer.pixels.copyFrom(source->buffer.pixels);
-  ++destination->buffer.writeCount;
+  std::scoped_lock guard(source->lock, destination->lock);
+  if (!destination->pixels.compatibleWith(source->pixels)) return;
+  destination->pixels.copyFrom(source->pixels);
+  ++destination->writeCount;
 }
 
 void ObjectTable::reset() noexcept {
@@ -197,10 +212,11 @@ int32_t ObjectTable::liveObjects(int32_t kind) const noexcept {
 }
 
 bool ObjectTable::bufferInfo(int32_t bufferId, IsimBufferInfo& info) const noexcept {
-  std::lock_guard guard(lock_);
+  std::lock_guard tableGuard(lock_);
   const ImagingObject* object = find(bufferId, ObjectKind::kBuffer);
   if (object == nullptr) return false;
-  const BufferRecord& buffer = object->buffer;
+  const BufferRecord& buffer = *object->buffer;
+  std::lock_guard bufferGuard(buffer.lock);
   info = IsimBufferInfo{};
   info.systemId = object->systemId;
   info.width = buffer.pixels.width();
@@ -215,31 +231,32 @@ bool ObjectTable::bufferInfo(int32_t bufferId, IsimBufferInfo& info) const noexc
   info.fillCount = buffer.fillCount;
   info.lastFill = buffer.lastFill;
   info.writeCount = buffer.writeCount;
-  info.displayId = buffer.displayId;
+  info.displayId = object->displayId;
   return true;
 }
 
 int32_t ObjectTable::bufferBytes(int32_t bufferId) const noexcept {
-  std::lock_guard guard(lock_);
-  const ImagingObject* object = find(bufferId, ObjectKind::kBuffer);
-  return object != nullptr ? int32_t(object->buffer.pixels.totalBytes()) : -1;
+  const std::shared_ptr<BufferRecord> buffer = findBuffer(bufferId);
+  if (!buffer) return -1;
+  std::lock_guard guard(buffer->lock);
+  return int32_t(buffer->pixels.totalBytes());
 }
 
 int32_t ObjectTable::readPixels(int32_t bufferId, void* out, uint32_t size) const noexcept {
-  std::lock_guard guard(lock_);
-  const ImagingObject* object = find(bufferId, ObjectKind::kBuffer);
-  if (object == nullptr || out == nullptr) return -1;
-  const SampleBuffer& pixels = object->buffer.pixels;
+  const std::shared_ptr<BufferRecord> buffer = findBuffer(bufferId);
+  if (!buffer || out == nullptr) return -1;
+  std::lock_guard guard(buffer->lock);
+  const SampleBuffer& pixels = buffer->pixels;
   if (size < pixels.totalBytes()) return -1;
   pixels.readPacked(static_cast<uint8_t*>(out));
   return int32_t(pixels.totalBytes());
 }
 
 bool ObjectTable::snapshot(int32_t bufferId, PackedImage& out) const noexcept {
-  std::lock_guard guard(lock_);
-  const ImagingObject* object = find(bufferId, ObjectKind::kBuffer);
-  if (object == nullptr) return false;
-  const SampleBuffer& pixels = object->buffer.pixels;
+  const std::shared_ptr<BufferRecord> buffer = findBuffer(bufferId);
+  if (!buffer) return false;
+  std::lock_guard guard(buffer->lock);
+  const SampleBuffer& pixels = buffer->pixels;
   out = PackedImage{};
   out.samples.reset(new (std::nothrow) uint8_t[pixels.totalBytes()]);
   if (!out.samples) return false;
@@ -248,7 +265,7 @@ bool ObjectTable::snapshot(int32_t bufferId, PackedImage& out) const noexcept {
   out.height = pixels.height();
   out.bits = pixels.bits();
   out.bands = pixels.bands();
-  out.maximumSetting = object->buffer.maximumSetting;
+  out.maximumSetting = buffer->maximumSetting;
   return true;
 }
 

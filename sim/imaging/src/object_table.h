@@ -1,11 +1,14 @@
 // The hardware model of the imaging library: applications, systems on an
 // application, displays and buffers on a system, each under an identifier,
-// and the armed allocation failures. Every operation takes the one lock, so
-// the application may allocate and free while grab threads put and copy.
+// and the armed allocation failures. The table's lock guards the objects and
+// their links; each buffer's contents have a lock of their own, so that the
+// application may allocate and free while grab threads put and copy, and
+// puts into different buffers run side by side.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "imaging_sim/control.h"
@@ -21,8 +24,11 @@ enum class ObjectKind : int32_t {
   kBuffer = ISIM_OBJECT_BUFFER,
 };
 
-// What a buffer holds besides its samples.
+// A buffer's contents. Shared between the table and the operations that
+// work on it outside the table's lock: a buffer freed during a put goes
+// once the put is done.
 struct BufferRecord {
+  mutable std::mutex lock;  // guards every field below
   SampleBuffer pixels;
   int64_t attribute = 0;
   bool colorAllocation = false;
@@ -32,14 +38,15 @@ struct BufferRecord {
   uint32_t fillCount = 0;
   double lastFill = 0.0;
   uint32_t writeCount = 0;
-  int32_t displayId = 0;  // the display showing the buffer, 0 if none
 };
 
+// Guarded by the table's lock, but for the contents of `buffer`.
 struct ImagingObject {
   ObjectKind kind = ObjectKind::kApplication;
   int32_t systemId = 0;       // displays and buffers: the system they are on
   int32_t shownBufferId = 0;  // displays: the buffer shown, 0 if none
-  BufferRecord buffer;        // buffers only
+  int32_t displayId = 0;      // buffers: the display showing the buffer, 0 if none
+  std::shared_ptr<BufferRecord> buffer;  // buffers only
 };
 
 class ObjectTable {
@@ -78,6 +85,10 @@ class ObjectTable {
   [[nodiscard]] bool snapshot(int32_t bufferId, PackedImage& out) const noexcept;
 
  private:
+  // The buffer's record, looked up under lock_ and used after it; null for
+  // an unknown buffer.
+  std::shared_ptr<BufferRecord> findBuffer(int32_t id) const noexcept;
+
   // All of these run under lock_.
   ImagingObject* find(int32_t id, ObjectKind kind) noexcept;
   const ImagingObject* find(int32_t id, ObjectKind kind) const noexcept;
@@ -85,7 +96,7 @@ class ObjectTable {
   bool failureDue() noexcept;
   int32_t insert(ImagingObject&& object) noexcept;
 
-  mutable std::mutex lock_;  // guards everything below
+  mutable std::mutex lock_;  // guards everything below; taken before a buffer's lock, never after
   std::map<int32_t, ImagingObject> objects_;
   int32_t nextId_ = 1;
   uint32_t successesBeforeFailure_ = 0;
