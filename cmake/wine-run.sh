@@ -23,9 +23,9 @@ ready="$WINEPREFIX/.vortane-ready"
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- && touch "$ready"
   fi
 ) 9>>"$WINEPREFIX/.vortane-lock"
-# A run that Wine ends by a signal (shell status above 128) before the
-# program wrote a byte is Wine failing to start it, and is started once more,
-# with a line saying so. A signal after the program wrote anything is the
+# A run that Wine ends by a signal (shell status above 128), or with its own
+# "failed to open" status 53, before the program wrote a byte is Wine failing
+# to start it, and is started once more, with a line saying so. A signal after the program wrote anything is the
 # program's own end and passes on like any exit code. Only when the output
 # goes to a file or pipe (as under CTest) can that be told: on a terminal the
 # program runs once, plainly.
@@ -40,8 +40,8 @@ run_once() {
   wait $! 2>/dev/null || true  # tee has written everything
 }
 run_once "$@"
-if [ "$status" -gt 128 ] && [ ! -s "$output" ]; then
-  echo "wine-run: Wine ended by signal $((status - 128)) before the program wrote anything: Wine did not start it; starting it once more" >&2
+if { [ "$status" -gt 128 ] || [ "$status" -eq 53 ]; } && [ ! -s "$output" ]; then
+  echo "wine-run: Wine ended with status $status before the program wrote anything: Wine did not start it; starting it once more" >&2
   run_once "$@"
 fi
 exit "$status"
