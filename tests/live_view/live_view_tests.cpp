@@ -318,8 +318,13 @@ TEST_F(LiveViewTest, ClosingAndFreeingInAnyOrderLeaveNothing) {
     }
     afterPass[pass] = vortane::testing::readProcessGauges();
   }
-  EXPECT_EQ(afterPass[1].threads, afterPass[0].threads);
-  EXPECT_EQ(afterPass[1].handles, afterPass[0].handles);
+  // Wine's own worker threads come and go: the second pass's counts settle
+  // where the first pass left them, within a bounded wait.
+  EXPECT_TRUE(waitFor([&] {
+    const auto now = vortane::testing::readProcessGauges();
+    return now.threads <= afterPass[0].threads && now.handles <= afterPass[0].handles;
+  })) << "threads " << vortane::testing::readProcessGauges().threads << " against " << afterPass[0].threads
+      << ", handles " << vortane::testing::readProcessGauges().handles << " against " << afterPass[0].handles;
 }
 
 TEST_F(LiveViewTest, FreeingFromAnotherThreadWhilePutting) {
