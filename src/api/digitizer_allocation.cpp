@@ -97,7 +97,9 @@ void AppContext::releaseDigitizer(DigitizerSlot& slot) noexcept {
 }
 
 bool AppContext::awaitRelease(int32_t digitizerNumber) noexcept {
-  while (gates[digitizerNumber].load() != 0 && (gates[digitizerNumber].load() & kGateOpen) == 0) {
+  // In use but shut: another release runs.
+  for (uint32_t gate = gates[digitizerNumber].load(); gate != 0 && (gate & kGateOpen) == 0;
+       gate = gates[digitizerNumber].load()) {
     if (insideHookCallback()) return false;
     platform::sleepMs(1);
   }

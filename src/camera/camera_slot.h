@@ -49,10 +49,6 @@ struct CameraSlot {
   platform::WallTime requestTime{};
   int32_t minFrameDelayMs = 0;
   bool ignoreFrameDelay = false;
-  // Set when the fetcher asked for a frame before firing a trigger; the next
-  // plain fetch then waits for that request instead of making its own.
-  // Cleared by every other request and by cancel.
-  bool requestArmed = false;
 
   // Set by the requester, cleared by the fetcher and by cancel; read by the
   // fetch and the restarting setters on other threads.
@@ -62,6 +58,9 @@ struct CameraSlot {
   // Used only by the one fetcher of the camera at a time.
   uint32_t maxFrameAgeMs = 0;
   bool autoRearm = false;
+  // Set when the fetcher asked for a frame before firing a trigger; its next
+  // fetch waits for an outstanding request instead of making its own.
+  bool requestArmed = false;
 };
 
 inline constexpr int kCameraSlotCount = 64;

@@ -2,8 +2,9 @@
 // (the application thread in a single grab, or a continuous-grab thread),
 // and the handoff settings. The handoff fields and the contents of
 // frameBuffer are under the slot's lock; grabPending and grabTimeoutMs are
-// atomics; maxFrameAgeMs and autoRearm belong to the fetcher.
+// atomics; maxFrameAgeMs, autoRearm and requestArmed belong to the fetcher.
 #include <cstring>
+#include <utility>
 
 #include "base/elapsed_time.h"
 #include "base/status.h"
@@ -48,7 +49,6 @@ void CameraManager::requestFrame(int32_t cameraIndex) noexcept {
   if (camera == nullptr) return;
   platform::ScopedLock guard(camera->lock);
   camera->requestTime = platform::wallClock();
-  camera->requestArmed = false;
   camera->frameReady = false;
   camera->frameEvent.reset();
   camera->grabPending.store(true);
@@ -60,7 +60,6 @@ void CameraManager::requestFrame(int32_t cameraIndex) noexcept {
 int32_t CameraManager::cancelFrameRequest(int32_t cameraIndex) noexcept {
   return underSlotLock(*this, cameraIndex, [](CameraSlot& camera) {
     camera.frameReady = false;
-    camera.requestArmed = false;
     camera.grabPending.store(false);
     camera.frameWanted = false;
     camera.frameEvent.set();
@@ -105,12 +104,7 @@ int32_t CameraManager::fetchFrameRearm(int32_t cameraIndex, void* destination, u
 
 int32_t CameraManager::fetch(CameraSlot& camera, int32_t cameraIndex, void* destination, uint32_t length) noexcept {
   const uint32_t halfTimeout = camera.grabTimeoutMs.load() / 2;
-  bool armed = false;
-  {
-    platform::ScopedLock guard(camera.lock);
-    armed = camera.requestArmed;
-    camera.requestArmed = false;
-  }
+  const bool armed = std::exchange(camera.requestArmed, false);
   FetchStep step = FetchStep::Fresh;
   if (camera.grabPending.load()) {
     if (armed && !camera.autoRearm) {
@@ -167,7 +161,6 @@ int32_t CameraManager::requestFrameForTrigger(int32_t cameraIndex, bool rearm) n
   CameraSlot& camera = slots[cameraIndex];
   if (rearm && camera.grabPending.load()) return 0;
   requestFrame(cameraIndex);
-  platform::ScopedLock guard(camera.lock);
   camera.requestArmed = !rearm;
   return 1;
 }
