@@ -213,8 +213,8 @@ int runView(std::span<char* const> args) {
   for (;;) {
     std::this_thread::sleep_for(kPollPeriod);
     const Clock::time_point now = Clock::now();
-    if (grab.frames() != seenFrames) {
-      seenFrames = grab.frames();
+    if (const int32_t frames = grab.frames(); frames != seenFrames) {
+      seenFrames = frames;
       lastFrame = now;
     } else if (now - lastFrame >= timeout) {
       ++timeouts;

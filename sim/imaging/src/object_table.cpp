@@ -257,9 +257,15 @@ bool ObjectTable::snapshot(int32_t bufferId, PackedImage& out) const noexcept {
   if (!buffer) return false;
   std::lock_guard guard(buffer->lock);
   const SampleBuffer& pixels = buffer->pixels;
-  out = PackedImage{};
-  out.samples.reset(new (std::nothrow) uint8_t[pixels.totalBytes()]);
-  if (!out.samples) return false;
+  // A snapshot of the same shape reuses its memory: a window that repaints
+  // a buffer allocates once, not under the buffer's lock on every frame.
+  const bool sameShape = out.samples && out.width == pixels.width() && out.height == pixels.height() &&
+                         out.bits == pixels.bits() && out.bands == pixels.bands();
+  if (!sameShape) {
+    out = PackedImage{};
+    out.samples.reset(new (std::nothrow) uint8_t[pixels.totalBytes()]);
+    if (!out.samples) return false;
+  }
   pixels.readPacked(out.samples.get());
   out.width = pixels.width();
   out.height = pixels.height();

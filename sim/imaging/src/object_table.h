@@ -81,7 +81,8 @@ class ObjectTable {
   [[nodiscard]] bool bufferInfo(int32_t bufferId, IsimBufferInfo& info) const noexcept;
   int32_t bufferBytes(int32_t bufferId) const noexcept;
   int32_t readPixels(int32_t bufferId, void* out, uint32_t size) const noexcept;
-  // A copy of the buffer's pixels; false for an unknown buffer or no memory.
+  // A copy of the buffer's pixels into `out`, reusing its memory when it holds
+  // an image of the same shape; false for an unknown buffer or no memory.
   [[nodiscard]] bool snapshot(int32_t bufferId, PackedImage& out) const noexcept;
 
  private:

@@ -62,6 +62,7 @@ bool FaultPlan::arm(std::string_view function, uint32_t featureId, uint32_t nth,
 FaultActions FaultPlan::consume(std::string_view function, uint32_t featureId) {
   const std::lock_guard<std::mutex> hold(lock_);
   FaultActions actions;
+  actions.clearing = clearings_;
   bool delayed = false;
   for (auto fault = faults_.begin(); fault != faults_.end();) {
     const bool matches =
@@ -87,11 +88,11 @@ FaultActions FaultPlan::consume(std::string_view function, uint32_t featureId) {
   return actions;
 }
 
-void FaultPlan::delay(uint32_t milliseconds) {
+void FaultPlan::delay(const FaultActions& actions) {
   std::unique_lock<std::mutex> hold(lock_);
-  const uint64_t clearing = clearings_;
   ++delayed_;
-  cleared_.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return clearings_ != clearing; });
+  cleared_.wait_for(hold, std::chrono::milliseconds(actions.delayMs),
+                    [&] { return clearings_ != actions.clearing; });
   --delayed_;
 }
 

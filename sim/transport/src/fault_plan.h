@@ -27,6 +27,7 @@ struct FaultActions {
   std::optional<int32_t> refusal;
   std::optional<int32_t> answer;
   uint32_t delayMs = 0;
+  uint64_t clearing = 0;  // the faults' clearings counted when the call took its actions
 };
 
 class FaultPlan {
@@ -36,9 +37,9 @@ class FaultPlan {
   // Counts this call against every matching fault and disarms those whose
   // count ran out.
   FaultActions consume(std::string_view function, uint32_t featureId);
-  // Blocks a delayed call for `milliseconds`, or until the faults are
-  // cleared, whichever comes first.
-  void delay(uint32_t milliseconds);
+  // Blocks a delayed call for `actions.delayMs`, or until the faults are
+  // cleared after the call took its actions, whichever comes first.
+  void delay(const FaultActions& actions);
   // Disarms every fault and wakes the calls that are being delayed.
   void clear();
   // How many calls a delay holds now.

@@ -48,7 +48,7 @@ int32_t logged(TsimCall call, Body&& body) {
   try {
     call.camera = simulator.cameraOfHandle(call.handle);
     const FaultActions fault = simulator.faults().consume(call.function, call.featureId);
-    if (fault.delayMs != 0) simulator.faults().delay(fault.delayMs);
+    if (fault.delayMs != 0) simulator.faults().delay(fault);
     if (fault.refusal) {
       status = *fault.refusal;
     } else {
