@@ -46,7 +46,7 @@ uint32_t continuousGrabThread(void* argument) {
     if (pipeline.softwareTrigger) {
       // The request first, so that the pacing interval counts from just
       // before the trigger itself.
-      (void)requestFrameForTrigger(manager, pipeline);
+      (void)manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm);
       if (pacingWanted(slot, pipeline)) {
         pacingInterval = 1000u / static_cast<uint32_t>(slot.softwareTriggerRate.load(std::memory_order_relaxed));
         pacingStart = platform::tickCount();

@@ -40,10 +40,6 @@ FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept {
   return pipeline;
 }
 
-int32_t requestFrameForTrigger(CameraManager& manager, const FramePipeline& pipeline) noexcept {
-  return manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm);
-}
-
 FrameSteps readFrameSteps(const DigitizerSlot& slot, const FramePipeline& pipeline) noexcept {
   return {pipeline.mirrorCode, slot.sharpenStrength.load(std::memory_order_relaxed),
           slot.invertMode.load(std::memory_order_relaxed) == VT_ON};

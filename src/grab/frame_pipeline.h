@@ -29,11 +29,6 @@ struct FramePipeline {
 
 FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept;
 
-// Before the software trigger fires: makes sure a frame request is
-// outstanding for the triggered frame. 1 when a request was made for it, 0
-// when one was outstanding, or the slot check's status.
-int32_t requestFrameForTrigger(CameraManager& manager, const FramePipeline& pipeline) noexcept;
-
 // The transforms of the next frame: the pipeline's mirroring and the
 // slot's sharpening and negative as they are now.
 FrameSteps readFrameSteps(const DigitizerSlot& slot, const FramePipeline& pipeline) noexcept;

@@ -14,7 +14,7 @@ int32_t grabOnce(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) 
   if (pipeline.softwareTrigger) {
     // The request exists before the trigger fires: a camera that answers at
     // once must find it.
-    const int32_t requested = requestFrameForTrigger(manager, pipeline);
+    const int32_t requested = manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm);
     const int32_t triggered = manager.executeSoftwareTrigger(pipeline.cameraIndex);
     if (triggered < 0) {
       if (requested == 1) (void)manager.cancelFrameRequest(pipeline.cameraIndex);
