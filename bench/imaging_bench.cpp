@@ -170,7 +170,7 @@ void registerAll() {
           if (path == nullptr) continue;
           add(size, kind, "fused " + std::to_string(mode), path->name,
               [path, steps](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
-                path->transform(s, d, z.width, z.height, k.code, steps);
+                path->transform(s, d, z.width, z.height, k.code, steps, 0, z.height);
               });
           add(size, kind, "in turn " + std::to_string(mode), path->name,
               [path, mode](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {

@@ -84,7 +84,7 @@ int main() {
         // Mirror, sharpen and negative in the one pass of the grab path.
         for (const auto& [kernel, mode] : {std::pair{"fused1", kMirrorHorizontal}, std::pair{"fused3", kMirrorBoth}}) {
           report(kernel, [&](uint8_t* s, uint8_t* d) {
-            path->transform(s, d, kWidth, kHeight, kind.code, FrameSteps{mode, 37, true});
+            path->transform(s, d, kWidth, kHeight, kind.code, FrameSteps{mode, 37, true}, 0, kHeight);
           });
         }
       }

@@ -34,7 +34,12 @@ void InvertFrame(uint8_t* frame, int32_t width, int32_t height, int32_t imageKin
 
 void TransformFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
                     FrameSteps steps) noexcept {
-  activeTransformPath().transform(source, destination, width, height, imageKind, steps);
+  activeTransformPath().transform(source, destination, width, height, imageKind, steps, 0, height);
+}
+
+void TransformRows(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
+                   FrameSteps steps, int32_t firstRow, int32_t endRow) noexcept {
+  activeTransformPath().transform(source, destination, width, height, imageKind, steps, firstRow, endRow);
 }
 
 }  // namespace vortane

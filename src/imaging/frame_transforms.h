@@ -50,4 +50,12 @@ struct FrameSteps {
 void TransformFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
                     FrameSteps steps) noexcept;
 
+// The rows [firstRow, endRow) (clamped to the frame) of TransformFrame's
+// result, written into the same rows of `destination` and nowhere else; the
+// rows it reads of `source` are at most two beyond the span. Bands that
+// cover a frame leave exactly what TransformFrame leaves, whichever thread
+// runs each of them.
+void TransformRows(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
+                   FrameSteps steps, int32_t firstRow, int32_t endRow) noexcept;
+
 }  // namespace vortane

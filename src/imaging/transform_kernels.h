@@ -207,12 +207,23 @@ inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
   return std::max<ptrdiff_t>(2, (kRowPrefetchBytes + rowBytes - 1) / rowBytes);
 }
 
+// The rows [first, end) of the frame to sharpen, within 2 .. height - 3
+// (the rows that have a whole neighbourhood); first >= end when none.
+struct SharpenedRows {
+  ptrdiff_t first;
+  ptrdiff_t end;
+};
+
+inline SharpenedRows sharpenedRowsOf(ptrdiff_t height, ptrdiff_t first, ptrdiff_t end) {
+  return {std::max<ptrdiff_t>(first, 2), std::min<ptrdiff_t>(end, height - 2)};
+}
+
 // The sharpening of the frame whose row y is `sourceRow(y)`, row by row
-// into the destination's rows 2 .. height - 3; rowDone(y) after each. The
+// into the destination's rows `rows`; rowDone(y) after each. The
 // destination's border is left as it is.
 template <class Isa, class Sample, StoreFinish Finish, class SourceRow, class RowDone>
 void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                 SharpenScale scale, RowDone rowDone) {
+                 SharpenedRows band, SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = ptrdiff_t{width} * ptrdiff_t{sizeof(Sample)};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
   // Rows y - 2 .. y + 2 below the limit, one bit each (16-bit samples only).
@@ -222,8 +233,9 @@ void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32
       narrowRows = ((narrowRows << 1) | (wordsBelowNarrowLimit(sourceRow(y), width) ? 1u : 0u)) & 0x1Fu;
     }
   };
-  for (ptrdiff_t y = 0; y < std::min<ptrdiff_t>(4, height); ++y) noteRow(y);
-  for (ptrdiff_t y = 2; y < height - 2; ++y) {
+  if (band.first >= band.end) return;
+  for (ptrdiff_t y = band.first - 2; y < band.first + 2; ++y) noteRow(y);
+  for (ptrdiff_t y = band.first; y < band.end; ++y) {
     noteRow(y + 2);
     const uint8_t* const rows[5] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y), sourceRow(y + 1),
                                     sourceRow(y + 2)};
@@ -247,7 +259,8 @@ inline constexpr ptrdiff_t kColourStripPixels = 4096;
 
 template <class Isa, StoreFinish Finish, class SourceRow, class RowDone>
 void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                   SharpenScale scale, RowDone rowDone) {
+                   SharpenedRows band, SharpenScale scale, RowDone rowDone) {
+  if (band.first >= band.end) return;
   const ptrdiff_t rowBytes = 3 * ptrdiff_t{width};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
   // Middle bands of five rows over a strip's pixels and two more each side.
@@ -263,8 +276,8 @@ void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int
         decltype(isa)::extractMiddleBands(pixels + 3 * x, middle + x);
       });
     };
-    for (ptrdiff_t row = 0; row < 4; ++row) extract(row);
-    for (ptrdiff_t y = 2; y < height - 2; ++y) {
+    for (ptrdiff_t row = band.first - 2; row < band.first + 2; ++row) extract(row);
+    for (ptrdiff_t y = band.first; y < band.end; ++y) {
       extract(y + 2);
       const uint8_t* const rows[5] = {ring[(y - 2) % 5] + 2, ring[(y - 1) % 5] + 2, ring[y % 5] + 2,
                                       ring[(y + 1) % 5] + 2, ring[(y + 2) % 5] + 2};
@@ -289,11 +302,12 @@ inline auto sourceRows(const uint8_t* source, ptrdiff_t rowBytes, ptrdiff_t heig
 // The sharpening of frames of `PixelBytes`-byte pixels: Mono8, Mono16, Rgb24.
 template <class Isa, int PixelBytes, StoreFinish Finish, class SourceRow, class RowDone>
 void sharpenOfPixelBytes(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                         SharpenScale scale, RowDone rowDone) {
+                         SharpenedRows band, SharpenScale scale, RowDone rowDone) {
   if constexpr (PixelBytes == 3) {
-    sharpenColour<Isa, Finish>(sourceRow, prefetch, destination, width, height, scale, rowDone);
+    sharpenColour<Isa, Finish>(sourceRow, prefetch, destination, width, height, band, scale, rowDone);
   } else {
-    sharpenMono<Isa, SampleOf<PixelBytes>, Finish>(sourceRow, prefetch, destination, width, height, scale, rowDone);
+    sharpenMono<Isa, SampleOf<PixelBytes>, Finish>(sourceRow, prefetch, destination, width, height, band, scale,
+                                                   rowDone);
   }
 }
 
@@ -304,16 +318,17 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
   if (strength == 0 || width <= 4 || height <= 4) return;
   const SharpenScale scale = sharpenScale(strength);
   const auto rowDone = [](ptrdiff_t) {};
+  const SharpenedRows rows = sharpenedRowsOf(height, 0, height);
   switch (imageKind) {
     case ImageKindMono8:
       return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), false, destination,
-                                                      width, height, scale, rowDone);
+                                                      width, height, rows, scale, rowDone);
     case ImageKindMono16:
       return sharpenOfPixelBytes<Isa, 2, kPlainStore>(sourceRows(source, 2 * ptrdiff_t{width}, height, false),
-                                                      false, destination, width, height, scale, rowDone);
+                                                      false, destination, width, height, rows, scale, rowDone);
     case ImageKindRgb24:
       return sharpenOfPixelBytes<Isa, 3, kPlainStore>(sourceRows(source, 3 * ptrdiff_t{width}, height, false),
-                                                      false, destination, width, height, scale, rowDone);
+                                                      false, destination, width, height, rows, scale, rowDone);
     default:
       return;
   }
@@ -396,14 +411,20 @@ void mirrorRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* out, p
 // at every row's start).
 inline constexpr ptrdiff_t kReversedRowPrefetchBytes = 4096;
 
+// Destination rows [first, end) of a frame of `height` rows.
+struct RowSpan {
+  ptrdiff_t first;
+  ptrdiff_t end;
+};
+
 template <class Isa, int PixelBytes>
-void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, bool flipRows,
-                bool flipColumns, bool invert) {
+void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, RowSpan span,
+                bool flipRows, bool flipColumns, bool invert) {
   const ptrdiff_t rowBytes = width * PixelBytes;
   const ptrdiff_t rowsAhead =
       flipColumns ? std::max<ptrdiff_t>(2, (kReversedRowPrefetchBytes + rowBytes - 1) / rowBytes) : 1;
   const auto sourceRow = [&](ptrdiff_t r) { return source + (flipRows ? height - 1 - r : r) * rowBytes; };
-  for (ptrdiff_t r = 0; r < height; ++r) {
+  for (ptrdiff_t r = span.first; r < span.end; ++r) {
     mirrorRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + rowsAhead, height - 1)),
                                destination + r * rowBytes, width, flipColumns, invert);
   }
@@ -429,11 +450,13 @@ inline bool isMirrorCode(int32_t code) {
 }
 
 template <class Isa>
-void mirrorKind(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, ptrdiff_t pixelBytes,
-                bool flipRows, bool flipColumns, bool invert) {
-  if (pixelBytes == 1) return mirrorRows<Isa, 1>(source, destination, width, height, flipRows, flipColumns, invert);
-  if (pixelBytes == 2) return mirrorRows<Isa, 2>(source, destination, width, height, flipRows, flipColumns, invert);
-  return mirrorRows<Isa, 3>(source, destination, width, height, flipRows, flipColumns, invert);
+void mirrorKind(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, RowSpan span,
+                ptrdiff_t pixelBytes, bool flipRows, bool flipColumns, bool invert) {
+  if (pixelBytes == 1)
+    return mirrorRows<Isa, 1>(source, destination, width, height, span, flipRows, flipColumns, invert);
+  if (pixelBytes == 2)
+    return mirrorRows<Isa, 2>(source, destination, width, height, span, flipRows, flipColumns, invert);
+  return mirrorRows<Isa, 3>(source, destination, width, height, span, flipRows, flipColumns, invert);
 }
 
 template <class Isa>
@@ -446,7 +469,7 @@ void mirrorFrame(const uint8_t* source, uint8_t* destination, int32_t width, int
   }
   const ptrdiff_t pixelBytes = pixelBytesOf(imageKind);
   if (pixelBytes == 0 || !isMirrorCode(mirrorMode)) return;
-  mirrorKind<Isa>(source, destination, width, height, pixelBytes, mirrorMode != kMirrorHorizontal,
+  mirrorKind<Isa>(source, destination, width, height, RowSpan{0, height}, pixelBytes, mirrorMode != kMirrorHorizontal,
                   mirrorMode != kMirrorVertical, false);
 }
 
@@ -467,14 +490,15 @@ void invertFrame(uint8_t* frame, int32_t width, int32_t height, int32_t imageKin
   }
 }
 
-// The fused pass with sharpening on. The sharpening reads the mirrored
-// frame through its row order and its mirrored kernel (see sharpenSpan) and
-// stores each step reversed and negated as `Finish` says; the border it
-// leaves is mirrored and negated with it: the first and last two rows
-// whole, the two pixels at each end of the other rows as each row is done.
+// The fused pass with sharpening on, over the destination rows `span`. The
+// sharpening reads the mirrored frame through its row order and its
+// mirrored kernel (see sharpenSpan) and stores each step reversed and
+// negated as `Finish` says; the border it leaves is mirrored and negated
+// with it: the first and last two rows whole, the two pixels at each end of
+// the other rows as each row is done.
 template <class Isa, int PixelBytes, StoreFinish Finish>
-void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, bool flipRows,
-                  SharpenScale scale) {
+void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, RowSpan span,
+                  bool flipRows, SharpenScale scale) {
   const ptrdiff_t rowBytes = width * PixelBytes;
   const auto sourceRow = sourceRows(source, rowBytes, height, flipRows);
   const auto borderRow = [&](ptrdiff_t y) {
@@ -492,31 +516,36 @@ void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, 
       }
     }
   };
-  borderRow(0);
-  borderRow(1);
+  const auto borderRowIfInSpan = [&](ptrdiff_t y) {
+    if (y >= span.first && y < span.end) borderRow(y);
+  };
+  borderRowIfInSpan(0);
+  borderRowIfInSpan(1);
   sharpenOfPixelBytes<Isa, PixelBytes, Finish>(sourceRow, flipRows || Finish.reverse, destination, width, height,
-                                                scale, rowEnds);
-  borderRow(height - 2);
-  borderRow(height - 1);
+                                                sharpenedRowsOf(height, span.first, span.end), scale, rowEnds);
+  borderRowIfInSpan(height - 2);
+  borderRowIfInSpan(height - 1);
 }
 
 template <class Isa, int PixelBytes>
 void sharpenFusedAs(bool reverse, bool invert, const uint8_t* source, uint8_t* destination, ptrdiff_t width,
-                    ptrdiff_t height, bool flipRows, SharpenScale scale) {
+                    ptrdiff_t height, RowSpan span, bool flipRows, SharpenScale scale) {
   if (reverse && invert) return sharpenFused<Isa, PixelBytes, StoreFinish{true, true}>(source, destination, width,
-                                                                                        height, flipRows, scale);
+                                                                                        height, span, flipRows, scale);
   if (reverse) return sharpenFused<Isa, PixelBytes, StoreFinish{true, false}>(source, destination, width, height,
-                                                                               flipRows, scale);
+                                                                               span, flipRows, scale);
   if (invert) return sharpenFused<Isa, PixelBytes, StoreFinish{false, true}>(source, destination, width, height,
-                                                                              flipRows, scale);
-  sharpenFused<Isa, PixelBytes, kPlainStore>(source, destination, width, height, flipRows, scale);
+                                                                              span, flipRows, scale);
+  sharpenFused<Isa, PixelBytes, kPlainStore>(source, destination, width, height, span, flipRows, scale);
 }
 
 template <class Isa>
-void transformFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
-                    FrameSteps steps) noexcept {
+void transformRows(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
+                   FrameSteps steps, int32_t firstRow, int32_t endRow) noexcept {
   const ptrdiff_t pixelBytes = pixelBytesOf(imageKind);
   if (width <= 0 || height <= 0 || pixelBytes == 0) return;
+  const RowSpan span{std::max<ptrdiff_t>(firstRow, 0), std::min<ptrdiff_t>(endRow, height)};
+  if (span.first >= span.end) return;
   const bool bayer = imageKind == ImageKindBayer8;
   const bool mirrors = steps.mirrorCode != kNoMirror && !bayer;
   if (mirrors && !isMirrorCode(steps.mirrorCode)) return;
@@ -524,16 +553,18 @@ void transformFrame(const uint8_t* source, uint8_t* destination, int32_t width, 
   const bool flipColumns = mirrors && steps.mirrorCode != kMirrorVertical;
   const int32_t strength = clampStrength(steps.sharpenStrength);
   if (strength == 0 || width <= 4 || height <= 4 || bayer) {
-    return mirrorKind<Isa>(source, destination, width, height, pixelBytes, flipRows, flipColumns, steps.invert);
+    return mirrorKind<Isa>(source, destination, width, height, span, pixelBytes, flipRows, flipColumns, steps.invert);
   }
   const SharpenScale scale = sharpenScale(strength);
   if (pixelBytes == 1) {
-    return sharpenFusedAs<Isa, 1>(flipColumns, steps.invert, source, destination, width, height, flipRows, scale);
+    return sharpenFusedAs<Isa, 1>(flipColumns, steps.invert, source, destination, width, height, span, flipRows,
+                                  scale);
   }
   if (pixelBytes == 2) {
-    return sharpenFusedAs<Isa, 2>(flipColumns, steps.invert, source, destination, width, height, flipRows, scale);
+    return sharpenFusedAs<Isa, 2>(flipColumns, steps.invert, source, destination, width, height, span, flipRows,
+                                  scale);
   }
-  sharpenFusedAs<Isa, 3>(flipColumns, steps.invert, source, destination, width, height, flipRows, scale);
+  sharpenFusedAs<Isa, 3>(flipColumns, steps.invert, source, destination, width, height, span, flipRows, scale);
 }
 
 template <class Isa, class Sum>
@@ -557,7 +588,7 @@ constexpr TransformPath makeTransformPath(const char* name) {
           &sharpenFrame<Isa>,
           &mirrorFrame<Isa>,
           &invertFrame<Isa>,
-          &transformFrame<Isa>,
+          &transformRows<Isa>,
           &scaleSums<Isa, int16_t>,
           &scaleSums<Isa, int32_t>};
 }

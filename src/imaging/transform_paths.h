@@ -15,7 +15,7 @@ struct TransformPath {
   decltype(&SharpenFrame) sharpen;
   decltype(&MirrorFrame) mirror;
   decltype(&InvertFrame) invert;
-  decltype(&TransformFrame) transform;
+  decltype(&TransformRows) transform;
   // The sharpening's scaling step alone, over arrays of kernel sums of 8-bit
   // and of 16-bit samples, so that tests can hold it to trunc(L × factor).
   void (*scaleNarrowSums)(const int16_t* sums, int16_t* corrections, size_t count, SharpenScale scale);

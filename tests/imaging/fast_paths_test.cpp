@@ -113,11 +113,22 @@ TEST(FastPaths, InvertMatchesTheReference) {
   }
 }
 
+// Row cuts 0 < ... < height that split a frame next to its two border rows
+// at each end and in its middle; a band may be empty or one row.
+std::vector<int32_t> bandCuts(int32_t height) {
+  std::vector<int32_t> cuts{0};
+  for (const int32_t cut : {1, 3, height / 2, height / 2 + 1, height - 3, height - 2}) {
+    if (cut > cuts.back() && cut < height) cuts.push_back(cut);
+  }
+  cuts.push_back(height);
+  return cuts;
+}
+
 // The fused pass against the reference transforms in turn, for every kind,
 // mirror code (and none), strength (and none) and negative: frames too
 // small to sharpen, every step remainder, several colour strips; 16-bit
 // frames of 10-bit and of full-range samples (the two sharpening lanes).
-TEST(FastPaths, FusedPassMatchesTheTransformsInTurn) {
+TEST(FastPaths, FusedPassMatchesTheTransformsInTurnWholeAndInBands) {
   std::mt19937 random(9);
   std::vector<Size> sizes = awkwardSizes();
   for (const Size small : {Size{3, 7}, Size{6, 4}, Size{64, 2}, Size{131, 3}}) sizes.push_back(small);
@@ -133,10 +144,21 @@ TEST(FastPaths, FusedPassMatchesTheTransformsInTurn) {
             referenceTransformFrame(source.data(), expected.data(), size.width, size.height, kind, steps);
             for (const Implementation& impl : fastImplementations()) {
               Frame out = initial;
-              impl.transform(source.data(), out.data(), size.width, size.height, kind, steps);
+              impl.transform(source.data(), out.data(), size.width, size.height, kind, steps, 0, size.height);
               ASSERT_EQ(out.bytes, expected.bytes) << impl.name << " " << size.width << "x" << size.height << " kind "
                                                    << kind << " mirror " << mirror << " strength " << strength
                                                    << " invert " << invert;
+              // The same in bands, cut next to the border rows, in the
+              // middle and at the bottom, run bottom band first.
+              Frame banded = initial;
+              const std::vector<int32_t> cuts = bandCuts(size.height);
+              for (size_t i = cuts.size() - 1; i > 0; --i) {
+                impl.transform(source.data(), banded.data(), size.width, size.height, kind, steps, cuts[i - 1],
+                               cuts[i]);
+              }
+              ASSERT_EQ(banded.bytes, expected.bytes) << impl.name << " in bands " << size.width << "x" << size.height
+                                                      << " kind " << kind << " mirror " << mirror << " strength "
+                                                      << strength << " invert " << invert;
             }
           }
         }

@@ -3,6 +3,7 @@
 // public functions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -20,7 +21,7 @@ struct Implementation {
   decltype(&SharpenFrame) sharpen;
   decltype(&MirrorFrame) mirror;
   decltype(&InvertFrame) invert;
-  decltype(&TransformFrame) transform;
+  decltype(&TransformRows) transform;
 };
 
 inline int32_t bandsOf(int32_t kind) { return kind == ImageKindRgb24 ? 3 : 1; }
@@ -44,20 +45,31 @@ inline void referenceTransformFrame(const uint8_t* source, uint8_t* destination,
   if (steps.invert) reference::InvertFrame(destination, width, height, kind);
 }
 
+// The rows [firstRow, endRow) of referenceTransformFrame's result.
+inline void referenceTransformRows(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                                   int32_t kind, FrameSteps steps, int32_t firstRow, int32_t endRow) noexcept {
+  const size_t rowBytes = static_cast<size_t>(width) * bandsOf(kind) * sampleBytesOf(kind);
+  std::vector<uint8_t> whole(destination, destination + rowBytes * height);
+  referenceTransformFrame(source, whole.data(), width, height, kind, steps);
+  const int32_t first = std::max(firstRow, 0);
+  const int32_t end = std::min(endRow, height);
+  if (first < end) std::memcpy(destination + rowBytes * first, whole.data() + rowBytes * first, rowBytes * (end - first));
+}
+
 inline std::vector<Implementation> fastImplementations() {
   std::vector<Implementation> all;
   for (TransformPathId id : {TransformPathId::Scalar, TransformPathId::Sse2, TransformPathId::Avx2}) {
     if (const TransformPath* path = transformPath(id))
       all.push_back({path->name, path->sharpen, path->mirror, path->invert, path->transform});
   }
-  all.push_back({"public", &SharpenFrame, &MirrorFrame, &InvertFrame, &TransformFrame});
+  all.push_back({"public", &SharpenFrame, &MirrorFrame, &InvertFrame, &TransformRows});
   return all;
 }
 
 inline std::vector<Implementation> allImplementations() {
   std::vector<Implementation> all = fastImplementations();
   all.push_back({"reference", &reference::SharpenFrame, &reference::MirrorFrame, &reference::InvertFrame,
-                 &referenceTransformFrame});
+                 &referenceTransformRows});
   return all;
 }
 
