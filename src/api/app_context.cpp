@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/status.h"
+#include "grab/frame_pipeline.h"
 #include "grab/grab.h"
 
 namespace vortane {
@@ -11,6 +12,7 @@ AppContext::AppContext() noexcept { (void)platform::CriticalSection::create(life
 
 AppContext::~AppContext() {
   for (int32_t d = 0; d < kDigitizerCount; ++d) freeDigitizer(d);
+  bandPool.reset();
   cameraManager.reset();  // its destructor shuts the transport layer down
 }
 
@@ -61,10 +63,20 @@ int32_t AppContext::ensureCameraManager() noexcept {
   return cameraManager->open();
 }
 
-void AppContext::shutdownManagerIfUnused() noexcept {
+RowBandPool* AppContext::bandPoolFor(int32_t frameSize) noexcept {
+  if (!gainsFromBands(frameSize)) return nullptr;
+  if (!bandPool) {
+    const int32_t workers = RowBandPool::spareProcessors();
+    if (workers > 0) bandPool = RowBandPool::create(workers);
+  }
+  return bandPool.get();
+}
+
+void AppContext::shutdownSharedIfUnused() noexcept {
   for (const DigitizerSlot& slot : digitizers) {
     if (slot.inUse) return;
   }
+  bandPool.reset();
   cameraManager.reset();
 }
 

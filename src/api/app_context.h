@@ -15,8 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "digitizer/digitizer_slot.h"
 #include "camera/camera_manager.h"
+#include "digitizer/digitizer_slot.h"
+#include "imaging/row_band_pool.h"
 
 namespace vortane {
 
@@ -81,6 +82,11 @@ class AppContext {
   void releaseFromHookThread(DigitizerSlot& slot) noexcept;
 
   std::unique_ptr<CameraManager> cameraManager;
+  // The workers that process large frames in bands: started with the first
+  // digitizer whose frames gain from them (none on a one-processor machine),
+  // ended with the last release. Written under lifecycleLock, before and
+  // after every grab that uses it.
+  std::unique_ptr<RowBandPool> bandPool;
   DigitizerSlot digitizers[kDigitizerCount];
   // Calls in flight on the context (ContextCall), and releases handed to
   // hook threads that have not ended; the context is deleted only at 0.
@@ -105,8 +111,12 @@ class AppContext {
 
   // Creates the camera manager on first use and opens it.
   int32_t ensureCameraManager() noexcept;
-  // Shuts the camera manager down once no digitizer is allocated.
-  void shutdownManagerIfUnused() noexcept;
+  // The band pool for a digitizer of frames of `frameSize` bytes, started
+  // on first need; null when they do not gain from it or it cannot start.
+  RowBandPool* bandPoolFor(int32_t frameSize) noexcept;
+  // Shuts the camera manager and the band pool down once no digitizer is
+  // allocated.
+  void shutdownSharedIfUnused() noexcept;
   // Waits until a digitizer being released by another thread is free; false
   // from a hook callback, which never waits for it.
   bool awaitRelease(int32_t digitizerNumber) noexcept;

@@ -38,6 +38,7 @@ int32_t AppContext::allocDigitizer(int32_t systemId, int32_t digitizerNumber, in
     freeImageBuffers(buffers, 2);
     return result;
   }
+  slot.bandPool = bandPoolFor(slot.frameSize);
   openGate(digitizerNumber);
   if (digitizerId != nullptr) *digitizerId = digitizerNumber;
   return camera.triggerSourceStatus;
@@ -93,7 +94,7 @@ void AppContext::releaseDigitizer(DigitizerSlot& slot) noexcept {
   cameraManager->closeCamera(cameraIndex);
   freeImageBuffers(buffers, 2);
   gate.store(0);
-  shutdownManagerIfUnused();
+  shutdownSharedIfUnused();
 }
 
 bool AppContext::awaitRelease(int32_t digitizerNumber) noexcept {

@@ -13,6 +13,7 @@ namespace vortane {
 
 class AppContext;
 class CameraManager;
+class RowBandPool;
 
 inline constexpr int kHookPairCount = 4;
 inline constexpr int kHookEventCount = 5;
@@ -35,6 +36,7 @@ struct DigitizerSlot {
   int32_t digitizerNumber = 0;
   int32_t hookBuffers[2] = {0, 0};
   AppContext* context = nullptr;  // the owning context, for H's deferred release
+  RowBandPool* bandPool = nullptr;  // the context's, when the frames gain from bands; outlives G
 
   // Settings: written by A (control), read by G at its start (grabMode,
   // triggerMode, triggerSourceCode, mirrorX, mirrorY) or on every pass (the

@@ -1,5 +1,8 @@
 #include "grab/frame_pipeline.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "imaging/image_kind.h"
 #include "platform/abi/imaging_abi.h"
 
@@ -21,6 +24,31 @@ bool fetchesIntoWorkFrame(const FrameSteps& steps) {
   return steps.mirrorCode != kNoMirror || steps.sharpenStrength > 0;
 }
 
+// The frame a band of processPipelineFrame works on.
+struct BandedFrame {
+  const FramePipeline* pipeline;
+  FrameSteps steps;
+};
+
+// Processes rows [firstRow, endRow) of the frame; on the grab's thread or a
+// band pool's worker.
+void processRows(const void* argument, int32_t firstRow, int32_t endRow) noexcept {
+  const BandedFrame& frame = *static_cast<const BandedFrame*>(argument);
+  const FramePipeline& pipeline = *frame.pipeline;
+  if (fetchesIntoWorkFrame(frame.steps)) {
+    TransformRows(pipeline.workFrame, pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind,
+                  frame.steps, firstRow, endRow);
+  } else {
+    const ptrdiff_t rowBytes = pipeline.frameSize / pipeline.height;
+    InvertFrame(pipeline.outputFrame + firstRow * rowBytes, pipeline.width, endRow - firstRow, pipeline.imageKind);
+  }
+}
+
+int32_t bandsOf(const RowBandPool* pool, int32_t frameSize) {
+  if (pool == nullptr || !gainsFromBands(frameSize)) return 1;
+  return std::min(pool->workerCount() + 1, frameSize / kMinBandBytes);
+}
+
 }  // namespace
 
 FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept {
@@ -37,6 +65,8 @@ FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept {
       mirrorCodeOf(slot.mirrorX.load(std::memory_order_relaxed), slot.mirrorY.load(std::memory_order_relaxed));
   pipeline.softwareTrigger = slot.triggerMode.load(std::memory_order_relaxed) == VT_ON &&
                              slot.triggerSourceCode.load(std::memory_order_relaxed) == VT_VALUE_TRIGGER_SOFTWARE;
+  pipeline.bands = bandsOf(slot.bandPool, slot.frameSize);
+  pipeline.bandPool = pipeline.bands > 1 ? slot.bandPool : nullptr;
   return pipeline;
 }
 
@@ -53,12 +83,10 @@ int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline
 }
 
 void processPipelineFrame(const FramePipeline& pipeline, const FrameSteps& steps) noexcept {
-  if (fetchesIntoWorkFrame(steps)) {
-    TransformFrame(pipeline.workFrame, pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind,
-                   steps);
-  } else if (steps.invert) {
-    InvertFrame(pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind);
-  }
+  if (!fetchesIntoWorkFrame(steps) && !steps.invert) return;
+  const BandedFrame frame{&pipeline, steps};
+  if (pipeline.bandPool == nullptr) return processRows(&frame, 0, pipeline.height);
+  pipeline.bandPool->run({&processRows, &frame, pipeline.height, pipeline.bands});
 }
 
 void putPipelineFrame(const FramePipeline& pipeline, int32_t bufferId) noexcept {

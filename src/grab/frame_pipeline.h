@@ -7,11 +7,19 @@
 #include "camera/camera_manager.h"
 #include "digitizer/digitizer_slot.h"
 #include "imaging/frame_transforms.h"
+#include "imaging/row_band_pool.h"
 
 namespace vortane {
 
 // The age limit the grab paths pass to re-armed fetches: none.
 inline constexpr uint32_t kAnyFrameAge = 0xFFFFFFFFu;
+
+// Frames are processed in bands of at least this many bytes, on the
+// context's band pool; a frame of less than two runs on the grab's thread
+// alone (the workers' wake-up costs more than they save).
+inline constexpr int32_t kMinBandBytes = 512 * 1024;
+
+[[nodiscard]] inline bool gainsFromBands(int32_t frameSize) noexcept { return frameSize / kMinBandBytes >= 2; }
 
 // The digitizer fields a grab reads once, at its start.
 struct FramePipeline {
@@ -25,6 +33,8 @@ struct FramePipeline {
   bool rearm = false;       // grabMode 2: each fetch re-arms the next request
   int32_t mirrorCode = kNoMirror;
   bool softwareTrigger = false;
+  RowBandPool* bandPool = nullptr;  // null: every frame on the grab's thread
+  int32_t bands = 1;                // bands per processed frame
 };
 
 FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept;
@@ -40,7 +50,8 @@ int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline
 
 // Mirror, sharpen (strength clamped to 0..100; 0 is off) and negative, in
 // that order, in one pass from the fetched frame, leaving the finished frame
-// in outputFrame. `steps` are those of the fetch.
+// in outputFrame; in bands on the band pool when the pipeline has one.
+// `steps` are those of the fetch.
 void processPipelineFrame(const FramePipeline& pipeline, const FrameSteps& steps) noexcept;
 
 // Writes outputFrame into an imaging-library buffer with the put for the

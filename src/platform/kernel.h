@@ -124,6 +124,9 @@ class [[nodiscard]] ScopedLock {
   CriticalSection& lock_;
 };
 
+// The processors this process may run on (its affinity), at least 1.
+[[nodiscard]] int32_t processorsAvailable() noexcept;
+
 // Sleeps at least `milliseconds`; 0 yields the processor.
 void sleepMs(uint32_t milliseconds) noexcept;
 

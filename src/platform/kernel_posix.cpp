@@ -238,6 +238,13 @@ void CriticalSection::close() noexcept {
 
 // ---- Time ----
 
+int32_t processorsAvailable() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+}
+
 void sleepMs(uint32_t milliseconds) noexcept {
   if (milliseconds == 0) {
     sched_yield();

@@ -173,6 +173,14 @@ void CriticalSection::close() noexcept {
 
 // ---- Time ----
 
+int32_t processorsAvailable() noexcept {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+  const int32_t count = __builtin_popcount(static_cast<unsigned>(process));
+  return count > 0 ? count : 1;
+}
+
 void sleepMs(uint32_t milliseconds) noexcept { Sleep(milliseconds); }
 
 uint32_t tickCount() noexcept { return GetTickCount(); }
