@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include "imaging/frame_transforms.h"
 #include "support/frames.h"
 #include "support/stand_ins.h"
 
@@ -83,6 +84,44 @@ TEST_F(SingleGrab, EveryKindArrivesByteExactWithEveryProcessing) {
               << kind.pixelFormat << " mirror " << mirror << " strength " << strength << " invert " << invert;
         }
       }
+    }
+    destroyContext();
+    ImgFreeBuffer(buffer_);
+    buffer_ = 0;
+  }
+}
+
+// Frames of a megabyte and more are processed in bands on the context's
+// workers, as many as the processors this process may run on, but one:
+// byte for byte what the whole pass leaves, also when the machine has no
+// processor to spare (a test run of this program pinned to one does that).
+TEST_F(SingleGrab, LargeFramesAreProcessedInBandsOnTheSpareProcessorsByteExact) {
+  constexpr int32_t kLargeWidth = 1030;
+  constexpr int32_t kLargeHeight = 1031;
+  const int32_t spare = RowBandPool::spareProcessors();
+  for (const KindCase& kind : kKindCases) {
+    useCameras({kind.pixelFormat}, kLargeWidth, kLargeHeight, 50.0);
+    ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);
+    buffer_ = allocateGrabBuffer(system_, kind.imageKind, kLargeWidth, kLargeHeight);
+    const RowBandPool* pool = context().bandPool.get();
+    ASSERT_EQ(pool != nullptr, spare > 0) << "spare processors " << spare;
+    if (pool != nullptr) EXPECT_EQ(pool->workerCount(), spare);
+    for (const bool allSteps : {true, false}) {
+      ASSERT_EQ(IMdigControl(id_, VT_CTL_MIRROR_X, allSteps ? VT_MIRROR_ON : VT_DEFAULT), 0);
+      ASSERT_EQ(IMdigControl(id_, VT_CTL_MIRROR_Y, allSteps ? VT_MIRROR_ON : VT_DEFAULT), 0);
+      ASSERT_EQ(IMdigControl(id_, VT_CTL_SHARPEN, allSteps ? 60 : 0), 0);
+      ASSERT_EQ(IMdigControl(id_, VT_CTL_INVERT, VT_ON), 0);
+      ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+      const bool bayer = kind.imageKind == VT_IMAGE_BAYER8;
+      Processing processing;
+      processing.mirrorCode = allSteps && !bayer ? kMirrorBoth : -1;
+      processing.strength = allSteps && !bayer ? 60 : 0;
+      processing.invert = true;
+      const auto actual = readBuffer(buffer_);
+      EXPECT_GE(matchingFrameNumber(actual, kind, kLargeWidth, kLargeHeight, processing,
+                                    static_cast<uint32_t>(framesProduced(0))),
+                0)
+          << kind.pixelFormat << (allSteps ? " all steps" : " negative only");
     }
     destroyContext();
     ImgFreeBuffer(buffer_);
