@@ -90,8 +90,7 @@ int32_t fillDigitizerSlot(DigitizerSlot& slot, AppContext& context, int32_t digi
                           const DigitizerCamera& camera, const int32_t hookBuffers[2]) noexcept {
   const auto frameSize = static_cast<size_t>(camera.frameSize);
   slot.outputFrame.reset(new (std::nothrow) uint8_t[frameSize]);
-  if (slot.outputFrame) slot.workFrame.reset(new (std::nothrow) uint8_t[frameSize]);
-  if (!slot.workFrame) {
+  if (!slot.outputFrame) {
     clearDigitizerSlot(slot);
     return status::kAllocationFailed;
   }

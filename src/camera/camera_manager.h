@@ -24,6 +24,15 @@ struct FeatureWrite;
 // selector's texts.
 enum class BalanceColor { Red, Blue };
 
+// What a fetch does with the frame it got: read(frame, argument), on the
+// fetching thread, under the camera's lock, with the frame's frameSize bytes
+// (null when the camera has no frame memory). It must not take the lock or
+// wait for anything but threads that take no lock either.
+struct FrameReader {
+  void (*read)(const uint8_t* frame, void* argument) noexcept = nullptr;
+  void* argument = nullptr;
+};
+
 class CameraManager {
  public:
   CameraManager() noexcept = default;
@@ -53,6 +62,8 @@ class CameraManager {
   bool waitFrame(int32_t cameraIndex, uint32_t milliseconds) noexcept;
   int32_t fetchFrame(int32_t cameraIndex, void* destination, uint32_t length) noexcept;
   int32_t fetchFrameRearm(int32_t cameraIndex, void* destination, uint32_t length, uint32_t maxAgeMs) noexcept;
+  int32_t fetchFrame(int32_t cameraIndex, const FrameReader& reader) noexcept;
+  int32_t fetchFrameRearm(int32_t cameraIndex, const FrameReader& reader, uint32_t maxAgeMs) noexcept;
   int32_t rearmFrameRequest(int32_t cameraIndex, uint32_t maxAgeMs) noexcept;
   int32_t requestFrameForTrigger(int32_t cameraIndex, bool rearm) noexcept;
   int32_t isFrameReady(int32_t cameraIndex, int32_t& ready) noexcept;
@@ -128,7 +139,7 @@ class CameraManager {
   // The slot check, then the restarting write of an enumeration index's text.
   int32_t writeRestartingEnum(int32_t cameraIndex, FeatureId id, int32_t index) noexcept;
   // The fetch shared by fetchFrame and fetchFrameRearm, after their checks.
-  int32_t fetch(CameraSlot& slot, int32_t cameraIndex, void* destination, uint32_t length) noexcept;
+  int32_t fetch(CameraSlot& slot, int32_t cameraIndex, const FrameReader& reader) noexcept;
 };
 
 }  // namespace vortane

@@ -39,6 +39,18 @@ int32_t underSlotLock(CameraManager& manager, int32_t cameraIndex, Use&& use) no
   return status::kOk;
 }
 
+// The reader of the fetches into plain memory: the first `length` bytes.
+struct FrameCopy {
+  void* destination;
+  uint32_t length;
+
+  static void copy(const uint8_t* frame, void* argument) noexcept {
+    const auto& self = *static_cast<const FrameCopy*>(argument);
+    if (frame != nullptr && self.length != 0) std::memcpy(self.destination, frame, self.length);
+  }
+  FrameReader reader() { return {&FrameCopy::copy, this}; }
+};
+
 }  // namespace
 
 // Fetcher or application thread. Asks the acquisition thread for the next
@@ -77,32 +89,45 @@ bool CameraManager::waitFrame(int32_t cameraIndex, uint32_t milliseconds) noexce
   return true;
 }
 
-// Fetcher thread. Copies the next frame requested by this fetch into
-// `destination`, waiting at most two halves of the grab time-out. 0; -8 when
-// no frame came (the request stays outstanding); -7 outside 0..63 or for a
-// length above the frame size; -10001.
-int32_t CameraManager::fetchFrame(int32_t cameraIndex, void* destination, uint32_t length) noexcept {
+// Fetcher thread. Hands the next frame requested by this fetch to `reader`,
+// waiting at most two halves of the grab time-out. 0; -8 when no frame came
+// (the request stays outstanding); -7 outside 0..63; -10001.
+int32_t CameraManager::fetchFrame(int32_t cameraIndex, const FrameReader& reader) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
   CameraSlot& camera = slots[cameraIndex];
-  if (length > static_cast<uint32_t>(camera.frameSize)) return status::kInvalidArgument;
   camera.autoRearm = false;
-  return fetch(camera, cameraIndex, destination, length);
+  return fetch(camera, cameraIndex, reader);
 }
 
 // Fetcher thread. As fetchFrame, but first takes the frame delivered for the
 // request the previous fetch left outstanding if it is at most `maxAgeMs`
-// old, and requests the next frame right after the copy.
+// old, and requests the next frame right after the read.
+int32_t CameraManager::fetchFrameRearm(int32_t cameraIndex, const FrameReader& reader, uint32_t maxAgeMs) noexcept {
+  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
+  CameraSlot& camera = slots[cameraIndex];
+  camera.maxFrameAgeMs = maxAgeMs;
+  camera.autoRearm = true;
+  return fetch(camera, cameraIndex, reader);
+}
+
+// Fetcher thread. As the reader forms, copying the first `length` bytes of
+// the frame into `destination`; -7 also for a length above the frame size.
+int32_t CameraManager::fetchFrame(int32_t cameraIndex, void* destination, uint32_t length) noexcept {
+  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
+  if (length > static_cast<uint32_t>(slots[cameraIndex].frameSize)) return status::kInvalidArgument;
+  FrameCopy copy{destination, length};
+  return fetchFrame(cameraIndex, copy.reader());
+}
+
 int32_t CameraManager::fetchFrameRearm(int32_t cameraIndex, void* destination, uint32_t length,
                                        uint32_t maxAgeMs) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
-  CameraSlot& camera = slots[cameraIndex];
-  if (length > static_cast<uint32_t>(camera.frameSize)) return status::kInvalidArgument;
-  camera.maxFrameAgeMs = maxAgeMs;
-  camera.autoRearm = true;
-  return fetch(camera, cameraIndex, destination, length);
+  if (length > static_cast<uint32_t>(slots[cameraIndex].frameSize)) return status::kInvalidArgument;
+  FrameCopy copy{destination, length};
+  return fetchFrameRearm(cameraIndex, copy.reader(), maxAgeMs);
 }
 
-int32_t CameraManager::fetch(CameraSlot& camera, int32_t cameraIndex, void* destination, uint32_t length) noexcept {
+int32_t CameraManager::fetch(CameraSlot& camera, int32_t cameraIndex, const FrameReader& reader) noexcept {
   const uint32_t halfTimeout = camera.grabTimeoutMs.load() / 2;
   const bool armed = std::exchange(camera.requestArmed, false);
   FetchStep step = FetchStep::Fresh;
@@ -132,9 +157,9 @@ int32_t CameraManager::fetch(CameraSlot& camera, int32_t cameraIndex, void* dest
   if (step == FetchStep::TimedOut) return status::kTimeout;
   {
     // Under the lock, so that a delivery for a request renewed meanwhile
-    // (a restarting setter) cannot tear the copy.
+    // (a restarting setter) cannot tear what the reader reads.
     platform::ScopedLock guard(camera.lock);
-    if (length != 0 && camera.frameBuffer != nullptr) std::memcpy(destination, camera.frameBuffer.get(), length);
+    reader.read(camera.frameBuffer.get(), reader.argument);
   }
   if (camera.autoRearm) requestFrame(cameraIndex);
   return status::kOk;

@@ -27,7 +27,6 @@ struct DigitizerSlot {
   // Written by A at allocation, before G and H exist; read by all.
   bool inUse = false;
   std::unique_ptr<uint8_t[]> outputFrame;  // frameSize bytes: the finished frame
-  std::unique_ptr<uint8_t[]> workFrame;    // frameSize bytes: mirror input, sharpen source
   int32_t width = 0;
   int32_t height = 0;
   int32_t frameSize = 0;

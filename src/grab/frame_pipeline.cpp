@@ -1,7 +1,7 @@
 #include "grab/frame_pipeline.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <cstring>
 
 #include "imaging/image_kind.h"
 #include "platform/abi/imaging_abi.h"
@@ -18,29 +18,40 @@ int32_t mirrorCodeOf(int32_t mirrorX, int32_t mirrorY) {
   return kNoMirror;
 }
 
-// The fetched frame goes through workFrame when it is mirrored or
-// sharpened, which need a source apart from outputFrame.
-bool fetchesIntoWorkFrame(const FrameSteps& steps) {
-  return steps.mirrorCode != kNoMirror || steps.sharpenStrength > 0;
+bool processes(const FrameSteps& steps) {
+  return steps.mirrorCode != kNoMirror || steps.sharpenStrength > 0 || steps.invert;
 }
 
-// The frame a band of processPipelineFrame works on.
-struct BandedFrame {
+// The camera's frame on its way into outputFrame, read under the camera's
+// lock by the fetching thread and, in bands, by the band pool's workers.
+struct FetchedFrame {
   const FramePipeline* pipeline;
   FrameSteps steps;
+  const uint8_t* frame;
 };
 
-// Processes rows [firstRow, endRow) of the frame; on the grab's thread or a
-// band pool's worker.
+// Processes rows [firstRow, endRow) of the fetched frame into the same
+// rows of outputFrame.
 void processRows(const void* argument, int32_t firstRow, int32_t endRow) noexcept {
-  const BandedFrame& frame = *static_cast<const BandedFrame*>(argument);
-  const FramePipeline& pipeline = *frame.pipeline;
-  if (fetchesIntoWorkFrame(frame.steps)) {
-    TransformRows(pipeline.workFrame, pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind,
-                  frame.steps, firstRow, endRow);
+  const FetchedFrame& fetched = *static_cast<const FetchedFrame*>(argument);
+  const FramePipeline& pipeline = *fetched.pipeline;
+  TransformRows(fetched.frame, pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind, fetched.steps,
+                firstRow, endRow);
+}
+
+// The fetch's reader: a copy when nothing is to be done, else the one pass
+// of the steps, in bands when the pipeline has a pool.
+void readFetchedFrame(const uint8_t* frame, void* argument) noexcept {
+  if (frame == nullptr) return;
+  FetchedFrame& fetched = *static_cast<FetchedFrame*>(argument);
+  fetched.frame = frame;
+  const FramePipeline& pipeline = *fetched.pipeline;
+  if (!processes(fetched.steps)) {
+    std::memcpy(pipeline.outputFrame, frame, static_cast<size_t>(pipeline.frameSize));
+  } else if (pipeline.bandPool == nullptr) {
+    processRows(&fetched, 0, pipeline.height);
   } else {
-    const ptrdiff_t rowBytes = pipeline.frameSize / pipeline.height;
-    InvertFrame(pipeline.outputFrame + firstRow * rowBytes, pipeline.width, endRow - firstRow, pipeline.imageKind);
+    pipeline.bandPool->run({&processRows, &fetched, pipeline.height, pipeline.bands});
   }
 }
 
@@ -59,7 +70,6 @@ FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept {
   pipeline.frameSize = slot.frameSize;
   pipeline.imageKind = slot.imageKind;
   pipeline.outputFrame = slot.outputFrame.get();
-  pipeline.workFrame = slot.workFrame.get();
   pipeline.rearm = slot.grabMode.load(std::memory_order_relaxed) == 2;
   pipeline.mirrorCode =
       mirrorCodeOf(slot.mirrorX.load(std::memory_order_relaxed), slot.mirrorY.load(std::memory_order_relaxed));
@@ -76,17 +86,10 @@ FrameSteps readFrameSteps(const DigitizerSlot& slot, const FramePipeline& pipeli
 }
 
 int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline, const FrameSteps& steps) noexcept {
-  uint8_t* target = fetchesIntoWorkFrame(steps) ? pipeline.workFrame : pipeline.outputFrame;
-  const auto length = static_cast<uint32_t>(pipeline.frameSize);
-  if (pipeline.rearm) return manager.fetchFrameRearm(pipeline.cameraIndex, target, length, kAnyFrameAge);
-  return manager.fetchFrame(pipeline.cameraIndex, target, length);
-}
-
-void processPipelineFrame(const FramePipeline& pipeline, const FrameSteps& steps) noexcept {
-  if (!fetchesIntoWorkFrame(steps) && !steps.invert) return;
-  const BandedFrame frame{&pipeline, steps};
-  if (pipeline.bandPool == nullptr) return processRows(&frame, 0, pipeline.height);
-  pipeline.bandPool->run({&processRows, &frame, pipeline.height, pipeline.bands});
+  FetchedFrame fetched{&pipeline, steps, nullptr};
+  const FrameReader reader{&readFetchedFrame, &fetched};
+  if (pipeline.rearm) return manager.fetchFrameRearm(pipeline.cameraIndex, reader, kAnyFrameAge);
+  return manager.fetchFrame(pipeline.cameraIndex, reader);
 }
 
 void putPipelineFrame(const FramePipeline& pipeline, int32_t bufferId) noexcept {

@@ -1,5 +1,5 @@
 // The path of one frame, shared by the single and the continuous grab:
-// fetch, mirror, sharpen, negative, put.
+// fetch with mirror, sharpen and negative, then put.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,6 @@ struct FramePipeline {
   int32_t frameSize = 0;
   int32_t imageKind = 0;
   uint8_t* outputFrame = nullptr;
-  uint8_t* workFrame = nullptr;
   bool rearm = false;       // grabMode 2: each fetch re-arms the next request
   int32_t mirrorCode = kNoMirror;
   bool softwareTrigger = false;
@@ -43,16 +42,13 @@ FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept;
 // slot's sharpening and negative as they are now.
 FrameSteps readFrameSteps(const DigitizerSlot& slot, const FramePipeline& pipeline) noexcept;
 
-// Fetches the next frame into workFrame when it is to be mirrored or
-// sharpened, into outputFrame otherwise. 0, or the fetch's negative status
-// (-8 on time-out).
+// Fetches the next frame and leaves it in outputFrame mirrored, sharpened
+// (strength clamped to 0..100; 0 is off) and negative as `steps` say, in
+// that order: one pass that reads the camera's frame in place, under its
+// lock, in bands on the band pool when the pipeline has one; a copy when
+// nothing is to be done. 0, or the fetch's negative status (-8 on
+// time-out).
 int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline, const FrameSteps& steps) noexcept;
-
-// Mirror, sharpen (strength clamped to 0..100; 0 is off) and negative, in
-// that order, in one pass from the fetched frame, leaving the finished frame
-// in outputFrame; in bands on the band pool when the pipeline has one.
-// `steps` are those of the fetch.
-void processPipelineFrame(const FramePipeline& pipeline, const FrameSteps& steps) noexcept;
 
 // Writes outputFrame into an imaging-library buffer with the put for the
 // image kind. Its result is not examined.

@@ -23,7 +23,6 @@ int32_t grabOnce(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) 
   }
   const int32_t fetched = fetchPipelineFrame(manager, pipeline, steps);
   if (fetched < 0) return fetched;
-  processPipelineFrame(pipeline, steps);
   putPipelineFrame(pipeline, bufferId);
   return fetched;
 }

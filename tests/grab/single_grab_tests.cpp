@@ -105,7 +105,9 @@ TEST_F(SingleGrab, LargeFramesAreProcessedInBandsOnTheSpareProcessorsByteExact) 
     buffer_ = allocateGrabBuffer(system_, kind.imageKind, kLargeWidth, kLargeHeight);
     const RowBandPool* pool = context().bandPool.get();
     ASSERT_EQ(pool != nullptr, spare > 0) << "spare processors " << spare;
-    if (pool != nullptr) EXPECT_EQ(pool->workerCount(), spare);
+    if (pool != nullptr) {
+      EXPECT_EQ(pool->workerCount(), spare);
+    }
     for (const bool allSteps : {true, false}) {
       ASSERT_EQ(IMdigControl(id_, VT_CTL_MIRROR_X, allSteps ? VT_MIRROR_ON : VT_DEFAULT), 0);
       ASSERT_EQ(IMdigControl(id_, VT_CTL_MIRROR_Y, allSteps ? VT_MIRROR_ON : VT_DEFAULT), 0);
