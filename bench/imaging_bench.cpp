@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
+#include "imaging/row_band_pool.h"
 #include "support/imaging/transform_path_lookup.h"
 #include "source_bytes.h"
 
@@ -23,10 +25,32 @@ namespace {
 
 using namespace vortane;
 
+// The pool of the banded rows, started on first use: null on a machine with
+// no processor to spare.
+RowBandPool* bandPool() {
+  static const std::unique_ptr<RowBandPool> pool =
+      RowBandPool::spareProcessors() > 0 ? RowBandPool::create(RowBandPool::spareProcessors()) : nullptr;
+  return pool.get();
+}
+
 struct Size {
   int32_t width, height;
 };
 constexpr Size kSizes[] = {{640, 480}, {1920, 1200}, {2448, 2048}};
+
+// One frame's fused pass, a band at a time.
+struct BandedTransform {
+  const uint8_t* source;
+  uint8_t* destination;
+  Size size;
+  int32_t kind;
+  FrameSteps steps;
+
+  static void run(const void* argument, int32_t firstRow, int32_t endRow) noexcept {
+    const auto& f = *static_cast<const BandedTransform*>(argument);
+    TransformRows(f.source, f.destination, f.size.width, f.size.height, f.kind, f.steps, firstRow, endRow);
+  }
+};
 
 struct Kind {
   const char* name;
@@ -166,6 +190,16 @@ void registerAll() {
       // replaced.
       for (int32_t mode : {kNoMirror, kMirrorVertical, kMirrorHorizontal, kMirrorBoth}) {
         const FrameSteps steps{mode, 37, true};
+        // The fused pass of the active path as the grab path runs it on
+        // frames of a megabyte and more: in bands on a pool of the spare
+        // processors' workers, two bands per thread.
+        if (bandPool() != nullptr) {
+          add(size, kind, "fused " + std::to_string(mode), "bands",
+              [steps](uint8_t* s, uint8_t* d, const Size& z, const Kind& k) {
+                const BandedTransform frame{s, d, z, k.code, steps};
+                bandPool()->run({&BandedTransform::run, &frame, z.height, 2 * (bandPool()->workerCount() + 1)});
+              });
+        }
         for (const TransformPath* path : paths) {
           if (path == nullptr) continue;
           add(size, kind, "fused " + std::to_string(mode), path->name,

@@ -57,7 +57,7 @@ void readFetchedFrame(const uint8_t* frame, void* argument) noexcept {
 
 int32_t bandsOf(const RowBandPool* pool, int32_t frameSize) {
   if (pool == nullptr || !gainsFromBands(frameSize)) return 1;
-  return std::min(pool->workerCount() + 1, frameSize / kMinBandBytes);
+  return std::min(2 * (pool->workerCount() + 1), frameSize / kMinBandBytes);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ inline constexpr uint32_t kAnyFrameAge = 0xFFFFFFFFu;
 // Frames are processed in bands of at least this many bytes, on the
 // context's band pool; a frame of less than two runs on the grab's thread
 // alone (the workers' wake-up costs more than they save).
-inline constexpr int32_t kMinBandBytes = 512 * 1024;
+inline constexpr int32_t kMinBandBytes = 256 * 1024;
 
 [[nodiscard]] inline bool gainsFromBands(int32_t frameSize) noexcept { return frameSize / kMinBandBytes >= 2; }
 

@@ -17,7 +17,7 @@ constexpr uint32_t kIdleWaitMs = 1000;
 constexpr uint32_t kBandWaitMs = 1000;
 // Polls of the bands still running before a caller waits on the event: the
 // workers started theirs with the caller's, so they usually end with it.
-constexpr int kPollsBeforeWaiting = 4096;
+constexpr int kPollsBeforeWaiting = 256;
 
 void relax() {
 #if defined(__i386__) || defined(__x86_64__)
