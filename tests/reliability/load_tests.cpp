@@ -38,6 +38,16 @@ constexpr int kAllocationCycles = 500;  // 5 to 16 ms
 constexpr int kAllocationCycles = 10000;  // AddressSanitizer: 3.5 to 8 ms
 #endif
 constexpr int kWarmUpCycles = 100;
+// Cycles of a camera whose frames are processed in bands: each starts and
+// ends the context's band pool.
+#if defined(_WIN32)
+constexpr int kBandedAllocationCycles = 40;
+#else
+constexpr int kBandedAllocationCycles = 150;
+#endif
+constexpr int kBandedWarmUpCycles = 10;
+constexpr int32_t kBandedWidth = 1024;
+constexpr int32_t kBandedHeight = 1024;
 
 class Stopwatch {
  public:
@@ -78,6 +88,9 @@ class Load : public StandInTest {
     }
   }
 
+  // Allocation and free of one camera's digitizer, over and over.
+  void runAllocationCycles(int32_t width, int32_t height, int cycles, int warmUpCycles);
+
   std::vector<int32_t> buffers_;
   std::vector<std::unique_ptr<HookCounter>> hooks_;
 };
@@ -100,13 +113,13 @@ TEST_F(Load, SixtyFourCamerasGrabContinuouslyWithHooksAtOnce) {
 // Allocation and free, over and over: the stand-ins count nothing left
 // after each cycle, and the process's heap, handles and threads stay where
 // they were after a warm-up.
-TEST_F(Load, AllocationCyclesKeepMemoryAndHandlesSteady) {
-  useCameras({"Mono8"}, kSide, kSide, 5000.0);
+void Load::runAllocationCycles(int32_t width, int32_t height, int cycles, int warmUpCycles) {
+  useCameras({"Mono8"}, width, height, 5000.0);
   const int32_t buffersBefore = IsimLiveObjects(ISIM_OBJECT_BUFFER);
   ProcessGauges before;
   const Stopwatch watch;
-  for (int cycle = 0; cycle < kAllocationCycles; ++cycle) {
-    if (cycle == kWarmUpCycles) before = readProcessGauges();
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    if (cycle == warmUpCycles) before = readProcessGauges();
     int32_t id = -1;
     ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), 0) << "cycle " << cycle;
     IMdigFree(0);
@@ -124,13 +137,24 @@ TEST_F(Load, AllocationCyclesKeepMemoryAndHandlesSteady) {
     platform::sleepMs(1);
     after = readProcessGauges();
   }
-  report((std::to_string(kAllocationCycles) + " allocation and free cycles").c_str(), seconds);
+  report((std::to_string(cycles) + " allocation and free cycles of " + std::to_string(width) + "x" +
+          std::to_string(height) + " frames")
+             .c_str(),
+         seconds);
   std::printf("[ figures  ] heap %lld -> %lld bytes, handles %d -> %d, threads %d -> %d\n",
               static_cast<long long>(before.heapBytes), static_cast<long long>(after.heapBytes), before.handles,
               after.handles, before.threads, after.threads);
   EXPECT_LE(after.heapBytes - before.heapBytes, kHeapNoise) << "heap grew";
   EXPECT_LE(after.handles, before.handles) << "operating-system handles leaked";
   EXPECT_LE(after.threads, before.threads) << "threads left running";
+}
+
+TEST_F(Load, AllocationCyclesKeepMemoryAndHandlesSteady) {
+  runAllocationCycles(kSide, kSide, kAllocationCycles, kWarmUpCycles);
+}
+
+TEST_F(Load, AllocationCyclesOfBandedFramesEndTheBandPoolEachTime) {
+  runAllocationCycles(kBandedWidth, kBandedHeight, kBandedAllocationCycles, kBandedWarmUpCycles);
 }
 
 // While four digitizers grab continuously, the application thread keeps
