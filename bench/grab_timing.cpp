@@ -14,7 +14,9 @@
 //   - puts per second of eight 1920x1200 Mono8 cameras at 200 frames/s
 //     grabbing continuously in one process with processing on, against the
 //     frames they send.
-// Usage: grab_timing [repeats]   (default 3; each figure is the median)
+// Usage: grab_timing [repeats [rows]]   (repeats default 3; each figure is
+// the median; with `rows`, only the frames whose "WxH kind" contains it,
+// e.g. "1920x1200 Rgb24", and neither the idle nor the several cameras)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -430,6 +432,7 @@ double idleCpuPercent(int32_t system) {
 
 int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const std::string rows = argc > 2 ? argv[2] : "";
   int32_t application = 0, system = 0;
   ImgAllocApplication(0, &application);
   ImgAllocSystem("M_DEFAULT", VT_DEFAULT, 0, &system);
@@ -439,20 +442,27 @@ int main(int argc, char** argv) {
   }
   Arenas arenas;
 
-  std::vector<double> idle;
-  for (int r = 0; r < repeats; ++r) idle.push_back(idleCpuPercent(system));
-  std::printf("idle digitizer, 60 fps camera: %.2f %% of a core (median of %d)\n", median(idle), repeats);
+  if (rows.empty()) {
+    std::vector<double> idle;
+    for (int r = 0; r < repeats; ++r) idle.push_back(idleCpuPercent(system));
+    std::printf("idle digitizer, 60 fps camera: %.2f %% of a core (median of %d)\n", median(idle), repeats);
+  }
   std::printf("%-9s %-6s %-10s %-3s %8s %9s %6s %9s %6s %7s %7s %7s %4s %s %s\n", "size", "kind", "mode", "pp",
               "fps", "copyfps", "ratio", "limitfps", "ratio", "p50ms", "p99ms", "budget", "n", "rate", "latency");
   for (const Size& size : kSizes) {
-    for (const Kind& kind : kKinds) measureSizeKind(system, arenas, size, kind, repeats);
+    for (const Kind& kind : kKinds) {
+      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) + " " + kind.name;
+      if (name.find(rows) != std::string::npos) measureSizeKind(system, arenas, size, kind, repeats);
+    }
   }
-  std::vector<double> camerasRates;
-  for (int r = 0; r < repeats; ++r) camerasRates.push_back(camerasPutRate(system));
-  const double sent = kCameras * kCameraFps;
-  std::printf("%d cameras %dx%d Mono8 at %.0f fps, processing on: %.0f puts/s of %.0f sent (%.2f, median of %d)\n",
-              kCameras, kCameraSize.width, kCameraSize.height, kCameraFps, median(camerasRates), sent,
-              median(camerasRates) / sent, repeats);
+  if (rows.empty()) {
+    std::vector<double> camerasRates;
+    for (int r = 0; r < repeats; ++r) camerasRates.push_back(camerasPutRate(system));
+    const double sent = kCameras * kCameraFps;
+    std::printf("%d cameras %dx%d Mono8 at %.0f fps, processing on: %.0f puts/s of %.0f sent (%.2f, median of %d)\n",
+                kCameras, kCameraSize.width, kCameraSize.height, kCameraFps, median(camerasRates), sent,
+                median(camerasRates) / sent, repeats);
+  }
   IMappFreeDefault(0, 0, 0, 0, 0);
   ImgFreeSystem(system);
   ImgFreeApplication(application);

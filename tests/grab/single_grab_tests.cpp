@@ -131,6 +131,36 @@ TEST_F(SingleGrab, LargeFramesAreProcessedInBandsOnTheSpareProcessorsByteExact) 
   }
 }
 
+// A band pool whose worker cannot start is not kept: the digitizer works,
+// its grab thread processes the whole frame, and the next allocation
+// starts the pool.
+TEST_F(SingleGrab, ABandPoolThatCannotStartLeavesTheFramesToTheGrab) {
+  if (RowBandPool::spareProcessors() == 0) GTEST_SKIP() << "no processor to spare";
+  constexpr int32_t kLargeWidth = 1030;
+  constexpr int32_t kLargeHeight = 1031;
+  const KindCase& kind = kKindCases[0];
+  useCameras({kind.pixelFormat}, kLargeWidth, kLargeHeight, 50.0);
+  // The camera's acquisition thread and the hook thread start; the pool's
+  // first worker does not.
+  platform::failNextCreationsForTesting(platform::ResourceKind::Thread, 1, 2);
+  ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);
+  platform::failNextCreationsForTesting(platform::ResourceKind::Thread, 0);
+  EXPECT_EQ(context().bandPool, nullptr);
+  buffer_ = allocateGrabBuffer(system_, kind.imageKind, kLargeWidth, kLargeHeight);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_MIRROR_X, VT_MIRROR_ON), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_SHARPEN, 60), 0);
+  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  Processing processing;
+  processing.mirrorCode = kMirrorHorizontal;
+  processing.strength = 60;
+  EXPECT_GE(matchingFrameNumber(readBuffer(buffer_), kind, kLargeWidth, kLargeHeight, processing,
+                                static_cast<uint32_t>(framesProduced(0))),
+            0);
+  IMdigFree(id_);
+  ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);
+  EXPECT_NE(context().bandPool, nullptr);
+}
+
 TEST_F(SingleGrab, SharpenStrengthIsClampedAndOnlyMinus9997Inverts) {
   const KindCase& kind = kKindCases[0];
   allocate(kind);
