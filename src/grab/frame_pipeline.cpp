@@ -55,8 +55,10 @@ void readFetchedFrame(const uint8_t* frame, void* argument) noexcept {
   }
 }
 
+// Two bands per thread, each of kMinBandBytes or more. A digitizer has a
+// pool only for frames that gain from it, which make two bands at least.
 int32_t bandsOf(const RowBandPool* pool, int32_t frameSize) {
-  if (pool == nullptr || !gainsFromBands(frameSize)) return 1;
+  if (pool == nullptr) return 1;
   return std::min(2 * (pool->workerCount() + 1), frameSize / kMinBandBytes);
 }
 
@@ -75,8 +77,8 @@ FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept {
       mirrorCodeOf(slot.mirrorX.load(std::memory_order_relaxed), slot.mirrorY.load(std::memory_order_relaxed));
   pipeline.softwareTrigger = slot.triggerMode.load(std::memory_order_relaxed) == VT_ON &&
                              slot.triggerSourceCode.load(std::memory_order_relaxed) == VT_VALUE_TRIGGER_SOFTWARE;
+  pipeline.bandPool = slot.bandPool;
   pipeline.bands = bandsOf(slot.bandPool, slot.frameSize);
-  pipeline.bandPool = pipeline.bands > 1 ? slot.bandPool : nullptr;
   return pipeline;
 }
 

@@ -207,23 +207,24 @@ inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
   return std::max<ptrdiff_t>(2, (kRowPrefetchBytes + rowBytes - 1) / rowBytes);
 }
 
-// The rows [first, end) of the frame to sharpen, within 2 .. height - 3
-// (the rows that have a whole neighbourhood); first >= end when none.
-struct SharpenedRows {
+// Rows [first, end) of a frame; empty when first >= end.
+struct RowSpan {
   ptrdiff_t first;
   ptrdiff_t end;
 };
 
-inline SharpenedRows sharpenedRowsOf(ptrdiff_t height, ptrdiff_t first, ptrdiff_t end) {
-  return {std::max<ptrdiff_t>(first, 2), std::min<ptrdiff_t>(end, height - 2)};
+// The rows of `span` that sharpening writes: those within 2 .. height - 3,
+// which have a whole neighbourhood.
+inline RowSpan sharpenedRowsOf(ptrdiff_t height, RowSpan span) {
+  return {std::max<ptrdiff_t>(span.first, 2), std::min<ptrdiff_t>(span.end, height - 2)};
 }
 
 // The sharpening of the frame whose row y is `sourceRow(y)`, row by row
-// into the destination's rows `rows`; rowDone(y) after each. The
+// into the destination's rows of `band`; rowDone(y) after each. The
 // destination's border is left as it is.
 template <class Isa, class Sample, StoreFinish Finish, class SourceRow, class RowDone>
 void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                 SharpenedRows band, SharpenScale scale, RowDone rowDone) {
+                 RowSpan band, SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = ptrdiff_t{width} * ptrdiff_t{sizeof(Sample)};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
   // Rows y - 2 .. y + 2 below the limit, one bit each (16-bit samples only).
@@ -259,7 +260,7 @@ inline constexpr ptrdiff_t kColourStripPixels = 4096;
 
 template <class Isa, StoreFinish Finish, class SourceRow, class RowDone>
 void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                   SharpenedRows band, SharpenScale scale, RowDone rowDone) {
+                   RowSpan band, SharpenScale scale, RowDone rowDone) {
   if (band.first >= band.end) return;
   const ptrdiff_t rowBytes = 3 * ptrdiff_t{width};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
@@ -302,7 +303,7 @@ inline auto sourceRows(const uint8_t* source, ptrdiff_t rowBytes, ptrdiff_t heig
 // The sharpening of frames of `PixelBytes`-byte pixels: Mono8, Mono16, Rgb24.
 template <class Isa, int PixelBytes, StoreFinish Finish, class SourceRow, class RowDone>
 void sharpenOfPixelBytes(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                         SharpenedRows band, SharpenScale scale, RowDone rowDone) {
+                         RowSpan band, SharpenScale scale, RowDone rowDone) {
   if constexpr (PixelBytes == 3) {
     sharpenColour<Isa, Finish>(sourceRow, prefetch, destination, width, height, band, scale, rowDone);
   } else {
@@ -318,7 +319,7 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
   if (strength == 0 || width <= 4 || height <= 4) return;
   const SharpenScale scale = sharpenScale(strength);
   const auto rowDone = [](ptrdiff_t) {};
-  const SharpenedRows rows = sharpenedRowsOf(height, 0, height);
+  const RowSpan rows = sharpenedRowsOf(height, RowSpan{0, height});
   switch (imageKind) {
     case ImageKindMono8:
       return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), false, destination,
@@ -410,12 +411,6 @@ void mirrorRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* out, p
 // (without it, 16-byte steps over short rows run out of misses in flight
 // at every row's start).
 inline constexpr ptrdiff_t kReversedRowPrefetchBytes = 4096;
-
-// Destination rows [first, end) of a frame of `height` rows.
-struct RowSpan {
-  ptrdiff_t first;
-  ptrdiff_t end;
-};
 
 template <class Isa, int PixelBytes>
 void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, RowSpan span,
@@ -522,7 +517,7 @@ void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, 
   borderRowIfInSpan(0);
   borderRowIfInSpan(1);
   sharpenOfPixelBytes<Isa, PixelBytes, Finish>(sourceRow, flipRows || Finish.reverse, destination, width, height,
-                                                sharpenedRowsOf(height, span.first, span.end), scale, rowEnds);
+                                                sharpenedRowsOf(height, span), scale, rowEnds);
   borderRowIfInSpan(height - 2);
   borderRowIfInSpan(height - 1);
 }
