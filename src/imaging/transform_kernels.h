@@ -24,6 +24,12 @@
 
 namespace vortane::kernels {
 
+// The step bodies of the kernels are inlined into their loops: each loop
+// calls its step at two places, and a step called out of line reloads its
+// row pointers and constants every time (a quarter of the Mono16 and colour
+// kernels' time).
+#define VORTANE_STEP_INLINE __attribute__((always_inline))
+
 // The even and the odd samples of one vector step, each in its own lanes.
 template <class V, class Isa>
 struct EvenOdd {
@@ -31,24 +37,24 @@ struct EvenOdd {
   V odd;
 };
 template <class V, class Isa>
-EvenOdd<V, Isa> operator+(EvenOdd<V, Isa> a, EvenOdd<V, Isa> b) {
+inline VORTANE_STEP_INLINE EvenOdd<V, Isa> operator+(EvenOdd<V, Isa> a, EvenOdd<V, Isa> b) {
   return {a.even + b.even, a.odd + b.odd};
 }
 template <class V, class Isa>
-EvenOdd<V, Isa> operator-(EvenOdd<V, Isa> a, EvenOdd<V, Isa> b) {
+inline VORTANE_STEP_INLINE EvenOdd<V, Isa> operator-(EvenOdd<V, Isa> a, EvenOdd<V, Isa> b) {
   return {a.even - b.even, a.odd - b.odd};
 }
 template <class V, class Isa>
-EvenOdd<V, Isa> operator<<(EvenOdd<V, Isa> a, int bits) {
+inline VORTANE_STEP_INLINE EvenOdd<V, Isa> operator<<(EvenOdd<V, Isa> a, int bits) {
   return {a.even << bits, a.odd << bits};
 }
 
 template <class Isa, class V>
-V scaled(V sums, SharpenScale scale) {
+inline VORTANE_STEP_INLINE V scaled(V sums, SharpenScale scale) {
   return Isa::scale(sums, scale);
 }
 template <class Isa, class V>
-EvenOdd<V, Isa> scaled(EvenOdd<V, Isa> sums, SharpenScale scale) {
+inline VORTANE_STEP_INLINE EvenOdd<V, Isa> scaled(EvenOdd<V, Isa> sums, SharpenScale scale) {
   return {Isa::scale(sums.even, scale), Isa::scale(sums.odd, scale)};
 }
 
@@ -57,7 +63,7 @@ EvenOdd<V, Isa> scaled(EvenOdd<V, Isa> sums, SharpenScale scale) {
 // (+1, 0); -4 at (-1, +1). tap(dy, dx) gives the samples at that offset (all
 // non-negative, so every shift below is of a non-negative value).
 template <class Tap>
-auto kernelSum(Tap tap) {
+inline VORTANE_STEP_INLINE auto kernelSum(Tap tap) {
   using Lanes = decltype(tap(0, 0));
   const Lanes ones = tap(-2, 0) + tap(-1, -1) + tap(0, -2) + tap(0, 2) + tap(1, -1) + tap(2, 0);
   const Lanes twos = tap(-1, 0) + tap(0, -1) + tap(1, 0);
@@ -118,13 +124,13 @@ using SampleOf = std::conditional_t<PixelBytes == 2, uint16_t, uint8_t>;
 template <class Isa, class Sample, StoreFinish Finish, class Sink>
 void sharpenSpan(const uint8_t* const* rows, const uint8_t* ahead, ptrdiff_t x, ptrdiff_t end, SharpenScale scale,
                  Sink sink) {
-  const auto step = [&](auto isa, ptrdiff_t at) {
+  const auto step = [&](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
     if (ahead != nullptr) __builtin_prefetch(ahead + at * ptrdiff_t{sizeof(Sample)});
-    const auto load = [&](ptrdiff_t dy, ptrdiff_t dx) {
+    const auto load = [&](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
       return Lanes::template load<Sample>(rows[2 + dy] + (at + dx) * ptrdiff_t{sizeof(Sample)});
     };
-    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) {
+    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
       using Taps = decltype(load(0, 0));
       if constexpr (Finish.reverse) dx = -dx;
       if constexpr (kIsEvenOdd<Taps>) {
@@ -152,7 +158,7 @@ template <class Isa, class Sample, StoreFinish Finish>
 void sharpenRows(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out, ptrdiff_t width,
                  SharpenScale scale) {
   sharpenSpan<Isa, Sample, Finish>(rows, ahead, 2, width - 2, scale, [=](auto isa, ptrdiff_t x, auto centre,
-                                                                         auto correction) {
+                                                                         auto correction) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
     const ptrdiff_t column = landingColumn<Finish>(x, Lanes::template kSamples<Sample>, width);
     Lanes::template store<Sample, Finish>(out + column * ptrdiff_t{sizeof(Sample)}, centre + correction);
@@ -179,10 +185,10 @@ inline bool wordsBelowNarrowLimit(const uint8_t* row, ptrdiff_t count) {
 template <class Isa, StoreFinish Finish>
 void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out, ptrdiff_t width,
                         SharpenScale scale) {
-  const auto step = [&](auto isa, ptrdiff_t at) {
+  const auto step = [&](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
     if (ahead != nullptr) __builtin_prefetch(ahead + at * 2);
-    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) {
+    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
       return Lanes::loadWords(rows[2 + dy] + (at + (Finish.reverse ? -dx : dx)) * 2);
     };
     const ptrdiff_t column = landingColumn<Finish>(at, Lanes::template kSamples<uint16_t>, width);
@@ -285,7 +291,7 @@ void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int
       const uint8_t* const centre = sourceRow(y) + 3 * first;
       uint8_t* const out = destination + y * rowBytes;
       sharpenSpan<Isa, uint8_t, Finish>(rows, nullptr, 0, count, scale, [&](auto isa, ptrdiff_t x, auto,
-                                                                             auto correction) {
+                                                                             auto correction) VORTANE_STEP_INLINE {
         using Lanes = decltype(isa);
         const ptrdiff_t column = landingColumn<Finish>(first + x, Lanes::template kSamples<uint8_t>, width);
         Lanes::template correctColourPixels<Finish>(centre + 3 * x, out + 3 * column, correction);

@@ -29,12 +29,43 @@ namespace {
 
 using kernels::EvenOdd;
 
-// Shuffle controls that reverse the bytes, or the 16-bit words, of each
-// 128-bit half.
-alignas(32) constexpr uint8_t kReverseBytes[32] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
-                                                   15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-alignas(32) constexpr uint8_t kReverseWords[32] = {14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,
-                                                   14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1};
+__m256i loadu(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+void storeu(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+__m128i loadu128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Shuffle controls for the samples of each 128-bit half (16 bytes or 8
+// words). `interleave` puts the packed even samples (first half of the
+// half) and odd samples (second half) back into pixel order; `reverse`
+// reverses samples in pixel order; `interleaveReversed` does both at once.
+struct HalfShuffles {
+  uint8_t interleave[32];
+  uint8_t reverse[32];
+  uint8_t interleaveReversed[32];
+};
+consteval HalfShuffles makeHalfShuffles(int sampleBytes) {
+  HalfShuffles h{};
+  const int samples = 16 / sampleBytes;
+  // Where pixel j of a half sits once packed: even pixels first, then odd.
+  const auto packedPlace = [samples](int j) { return j % 2 == 0 ? j / 2 : samples / 2 + j / 2; };
+  for (int half = 0; half < 2; ++half) {
+    for (int k = 0; k < samples; ++k) {
+      for (int b = 0; b < sampleBytes; ++b) {
+        const int to = 16 * half + k * sampleBytes + b;
+        h.interleave[to] = static_cast<uint8_t>(packedPlace(k) * sampleBytes + b);
+        h.reverse[to] = static_cast<uint8_t>((samples - 1 - k) * sampleBytes + b);
+        h.interleaveReversed[to] = static_cast<uint8_t>(packedPlace(samples - 1 - k) * sampleBytes + b);
+      }
+    }
+  }
+  return h;
+}
+alignas(32) constexpr HalfShuffles kByteShuffles = makeHalfShuffles(1);
+alignas(32) constexpr HalfShuffles kWordShuffles = makeHalfShuffles(2);
+
+template <class Sample>
+constexpr const HalfShuffles& halfShufflesOf() {
+  return sizeof(Sample) == 1 ? kByteShuffles : kWordShuffles;
+}
 
 // Reversing 16 colour pixels (48 bytes, three vectors): control [out][in]
 // picks the bytes of output vector `out` that come from input vector `in`.
@@ -73,9 +104,6 @@ consteval ColourShuffles makeColourShuffles() {
 }
 constexpr ColourShuffles kColourShuffles = makeColourShuffles();
 
-__m256i loadu(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-void storeu(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-__m128i loadu128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // 16-bit lanes clamped to 0 .. the 16-bit sharpening ceiling.
 __m256i clampToWordCeiling(__m256i v) {
@@ -83,10 +111,14 @@ __m256i clampToWordCeiling(__m256i v) {
                           _mm256_set1_epi16(kernels::kSharpenMaximum<uint16_t>));
 }
 
-// Pixel order within 32-bit pairs: packing the even and the odd lanes of
-// each 128-bit half and interleaving the two halves of the result.
-__m256i interleaveBytes(__m256i packed) { return _mm256_unpacklo_epi8(packed, _mm256_srli_si256(packed, 8)); }
-__m256i interleaveWords(__m256i packed) { return _mm256_unpacklo_epi16(packed, _mm256_srli_si256(packed, 8)); }
+// Packing the even and the odd lanes leaves each 128-bit half with its even
+// samples first and its odd samples second; one shuffle puts them back into
+// pixel order, or into reversed pixel order.
+template <class Sample, bool Reverse = false>
+__m256i inPixelOrder(__m256i packed) {
+  const HalfShuffles& shuffles = halfShufflesOf<Sample>();
+  return _mm256_shuffle_epi8(packed, loadu(Reverse ? shuffles.interleaveReversed : shuffles.interleave));
+}
 
 struct Avx2 {
   struct Tail : kernels::ScalarLanes {};
@@ -133,27 +165,29 @@ struct Avx2 {
                                : _mm256_sub_epi16(_mm256_set1_epi16(1024), v);
   }
 
-  template <class Sample>
-  static __m256i reversed(__m256i v) {
-    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, loadu(sizeof(Sample) == 1 ? kReverseBytes : kReverseWords)),
-                                    0x4E);
-  }
-
-  // A vector of finished samples in pixel order, stored as `Finish` says.
+  // A vector of finished samples stored as `Finish` says. Reversed, the
+  // samples of each half must be reversed already: the halves change places
+  // on the way out, as two stores, which costs less than a shuffle across
+  // the halves.
   template <class Sample, kernels::StoreFinish Finish>
   static void storeFinished(uint8_t* p, __m256i v) {
     if constexpr (Finish.invert) v = inverted<Sample>(v);
-    if constexpr (Finish.reverse) v = reversed<Sample>(v);
-    storeu(p, v);
+    if constexpr (Finish.reverse) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_extracti128_si256(v, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm256_castsi256_si128(v));
+    } else {
+      storeu(p, v);
+    }
   }
 
   template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore, class Lanes>
   static void store(uint8_t* p, Lanes v) {
     if constexpr (sizeof(Sample) == 1) {
-      storeFinished<Sample, Finish>(p, interleaveBytes(_mm256_packus_epi16(__m256i(v.even), __m256i(v.odd))));
+      const __m256i packed = _mm256_packus_epi16(__m256i(v.even), __m256i(v.odd));
+      storeFinished<Sample, Finish>(p, inPixelOrder<Sample, Finish.reverse>(packed));
     } else {
-      storeFinished<Sample, Finish>(
-          p, interleaveWords(clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)))));
+      const __m256i packed = clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)));
+      storeFinished<Sample, Finish>(p, inPixelOrder<Sample, Finish.reverse>(packed));
     }
   }
 
@@ -169,15 +203,17 @@ struct Avx2 {
   }
   template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
-    storeFinished<uint16_t, Finish>(p, clampToWordCeiling(_mm256_adds_epi16(__m256i(centre), __m256i(correction))));
+    __m256i v = clampToWordCeiling(_mm256_adds_epi16(__m256i(centre), __m256i(correction)));
+    if constexpr (Finish.reverse) v = _mm256_shuffle_epi8(v, loadu(kWordShuffles.reverse));
+    storeFinished<uint16_t, Finish>(p, v);
   }
 
   // 32 pixels as two halves of 16: each byte of up and down goes to the
   // three bands of its pixel. Reversed, the second half goes out first.
   template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void correctColourPixels(const uint8_t* source, uint8_t* out, EvenOdd<NarrowSum, Avx2> q) {
-    const __m256i up = interleaveBytes(_mm256_packus_epi16(__m256i(q.even), __m256i(q.odd)));
-    const __m256i down = interleaveBytes(_mm256_packus_epi16(__m256i(-q.even), __m256i(-q.odd)));
+    const __m256i up = inPixelOrder<uint8_t>(_mm256_packus_epi16(__m256i(q.even), __m256i(q.odd)));
+    const __m256i down = inPixelOrder<uint8_t>(_mm256_packus_epi16(__m256i(-q.even), __m256i(-q.odd)));
     const __m128i ups[2] = {_mm256_castsi256_si128(up), _mm256_extracti128_si256(up, 1)};
     const __m128i downs[2] = {_mm256_castsi256_si128(down), _mm256_extracti128_si256(down, 1)};
     for (int half = 0; half < 2; ++half) {
@@ -227,7 +263,11 @@ struct Avx2 {
       for (int o = 0; o < 3; ++o) _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16 * o), v[o]);
     } else {
       using Sample = std::conditional_t<PixelBytes == 1, uint8_t, uint16_t>;
-      for (int i = 0; i < 64; i += 32) storeu(destination + i, reversed<Sample>(loadu(source + 32 - i)));
+      constexpr kernels::StoreFinish kReversed{true, false};
+      for (int i = 0; i < 64; i += 32) {
+        const __m256i v = _mm256_shuffle_epi8(loadu(source + 32 - i), loadu(halfShufflesOf<Sample>().reverse));
+        storeFinished<Sample, kReversed>(destination + i, v);
+      }
     }
   }
 
