@@ -65,8 +65,8 @@ inline VORTANE_STEP_INLINE EvenOdd<V, Isa> scaled(EvenOdd<V, Isa> sums, SharpenS
 template <class Tap>
 inline VORTANE_STEP_INLINE auto kernelSum(Tap tap) {
   using Lanes = decltype(tap(0, 0));
-  const Lanes ones = tap(-2, 0) + tap(-1, -1) + tap(0, -2) + tap(0, 2) + tap(1, -1) + tap(2, 0);
-  const Lanes twos = tap(-1, 0) + tap(0, -1) + tap(1, 0);
+  const Lanes ones = (tap(-1, -1) + tap(1, -1)) + (tap(-2, 0) + tap(2, 0)) + (tap(0, -2) + tap(0, 2));
+  const Lanes twos = (tap(-1, 0) + tap(1, 0)) + tap(0, -1);
   const Lanes fours = tap(-1, 1);
   return Lanes((tap(0, 0) << 4) - ones - ((twos + (fours << 1)) << 1));
 }
