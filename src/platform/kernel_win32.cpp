@@ -22,15 +22,64 @@ struct LockState {
 
 namespace {
 
-// A system event is the Win32 event handle itself.
-HANDLE asHandle(SystemEvent* event) { return reinterpret_cast<HANDLE>(event); }
+// Holds a slim reader/writer lock, exclusively, for its scope.
+class [[nodiscard]] SrwHold {
+ public:
+  explicit SrwHold(SRWLOCK& lock) noexcept : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~SrwHold() { ReleaseSRWLockExclusive(&lock_); }
+  SrwHold(const SrwHold&) = delete;
+  SrwHold& operator=(const SrwHold&) = delete;
 
-bool contains(const HANDLE* handles, DWORD count, HANDLE handle) {
-  for (DWORD i = 0; i < count; ++i) {
-    if (handles[i] == handle) return true;
+ private:
+  SRWLOCK& lock_;
+};
+
+// Sleeps on `wake`, under the held `lock`, until done() or the deadline
+// (a GetTickCount64 value; kInfinite's deadline is never reached); the
+// answer is done().
+template <class Done>
+bool sleepUntil(CONDITION_VARIABLE& wake, SRWLOCK& lock, bool infinite, ULONGLONG deadline, Done done) {
+  while (!done()) {
+    DWORD wait = INFINITE;
+    if (!infinite) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) return false;
+      wait = static_cast<DWORD>(deadline - now);
+    }
+    SleepConditionVariableSRW(&wake, &lock, wait, 0);
   }
-  return false;
+  return true;
 }
+
+// One waitForAny call: events it waits on wake it through this.
+struct AnyWaiter {
+  SRWLOCK lock = SRWLOCK_INIT;
+  CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
+  bool woken = false;  // guarded by lock
+};
+
+// A waitForAny registration on one event, linked into the event's list.
+struct WaiterLink {
+  AnyWaiter* waiter = nullptr;
+  WaiterLink* next = nullptr;
+  WaiterLink* previous = nullptr;
+};
+
+}  // namespace
+
+// A system event is a slim lock, a condition variable and a flag, not a
+// kernel object: under Wine, each call on a kernel object's event is a
+// round trip to the Wine server (tens of microseconds), while these wait
+// and wake in the process itself. Waits and wakes give the same
+// happens-before edges as Win32 events.
+struct SystemEvent {
+  SRWLOCK lock = SRWLOCK_INIT;  // guards signalled and waiters
+  CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+  bool signalled = false;
+  WaiterLink* waiters = nullptr;
+};
+
+namespace {
 
 thread_local ThreadState* tCurrentThread = nullptr;
 
@@ -57,33 +106,55 @@ void EventLock::lock() noexcept { AcquireSRWLockExclusive(reinterpret_cast<PSRWL
 
 void EventLock::unlock() noexcept { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&word)); }
 
-SystemEvent* createSystemEvent() noexcept {
-  return reinterpret_cast<SystemEvent*>(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+SystemEvent* createSystemEvent() noexcept { return new (std::nothrow) SystemEvent; }
+
+void destroySystemEvent(SystemEvent* event) noexcept { delete event; }
+
+void setSystemEvent(SystemEvent* event) noexcept {
+  SrwHold hold(event->lock);
+  event->signalled = true;
+  WakeAllConditionVariable(&event->changed);
+  for (WaiterLink* link = event->waiters; link != nullptr; link = link->next) {
+    SrwHold waiterHold(link->waiter->lock);
+    link->waiter->woken = true;
+    WakeConditionVariable(&link->waiter->wake);
+  }
 }
 
-void destroySystemEvent(SystemEvent* event) noexcept { CloseHandle(asHandle(event)); }
+void resetSystemEvent(SystemEvent* event) noexcept {
+  SrwHold hold(event->lock);
+  event->signalled = false;
+}
 
-void setSystemEvent(SystemEvent* event) noexcept { SetEvent(asHandle(event)); }
+namespace {
 
-void resetSystemEvent(SystemEvent* event) noexcept { ResetEvent(asHandle(event)); }
+bool isSignalled(SystemEvent* event) {
+  SrwHold hold(event->lock);
+  return event->signalled;
+}
+
+}  // namespace
 
 bool waitSystemEvent(SystemEvent* event, uint32_t milliseconds) noexcept {
-  return WaitForSingleObject(asHandle(event), milliseconds) == WAIT_OBJECT_0;
+  const ULONGLONG deadline = GetTickCount64() + milliseconds;
+  SrwHold hold(event->lock);
+  return sleepUntil(event->changed, event->lock, milliseconds == kInfinite, deadline,
+                    [event] { return event->signalled; });
 }
 
 int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept {
-  static_assert(kMaxWaitEvents == MAXIMUM_WAIT_OBJECTS);
-  HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-  int indexOf[MAXIMUM_WAIT_OBJECTS];
-  DWORD live = 0;
+  const ULONGLONG deadline = GetTickCount64() + milliseconds;
+  AnyWaiter waiter;
+  WaiterLink links[kMaxWaitEvents];
+  int live = 0;
   for (int i = 0; i < count; ++i) {
-    if (events[i] == nullptr) continue;
-    // WaitForMultipleObjects refuses a handle given twice; the first place
-    // of an event is the lowest index it can answer anyway.
-    const HANDLE handle = asHandle(events[i]);
-    if (contains(handles, live, handle)) continue;
-    handles[live] = handle;
-    indexOf[live] = i;
+    SystemEvent* state = events[i];
+    if (state == nullptr) continue;
+    SrwHold hold(state->lock);
+    links[i].waiter = &waiter;
+    links[i].next = state->waiters;
+    if (state->waiters != nullptr) state->waiters->previous = &links[i];
+    state->waiters = &links[i];
     ++live;
   }
   // Only null events: nothing can ever be signalled.
@@ -91,10 +162,30 @@ int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseco
     Sleep(milliseconds == kInfinite ? 0 : milliseconds);
     return kWaitTimedOut;
   }
-  // WaitForMultipleObjects answers the lowest index among the signalled ones.
-  const DWORD result = WaitForMultipleObjects(live, handles, FALSE, milliseconds);
-  if (result < WAIT_OBJECT_0 + live) return indexOf[result - WAIT_OBJECT_0];
-  return kWaitTimedOut;
+  int answer = kWaitTimedOut;
+  for (;;) {
+    for (int i = 0; i < count && answer == kWaitTimedOut; ++i) {
+      if (events[i] != nullptr && isSignalled(events[i])) answer = i;
+    }
+    if (answer != kWaitTimedOut) break;
+    SrwHold hold(waiter.lock);
+    if (!sleepUntil(waiter.wake, waiter.lock, milliseconds == kInfinite, deadline, [&] { return waiter.woken; })) {
+      break;
+    }
+    waiter.woken = false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (links[i].waiter == nullptr) continue;
+    SystemEvent* state = events[i];
+    SrwHold hold(state->lock);
+    if (links[i].previous != nullptr) {
+      links[i].previous->next = links[i].next;
+    } else {
+      state->waiters = links[i].next;
+    }
+    if (links[i].next != nullptr) links[i].next->previous = links[i].previous;
+  }
+  return answer;
 }
 
 // ---- Thread ----
