@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "state_sync.h"
 #include "transport_sim/control.h"
 
 namespace transport_sim {
@@ -21,7 +21,7 @@ class CallLog {
   void clear();
 
  private:
-  mutable std::mutex lock_;
+  mutable StateMutex lock_;
   std::vector<TsimCall> ring_;  // guarded by lock_; allocated on first use
   uint64_t appended_ = 0;       // guarded by lock_; calls since the last clear
 };

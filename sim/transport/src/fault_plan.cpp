@@ -53,14 +53,14 @@ bool isTransportFunction(std::string_view name) {
 
 bool FaultPlan::arm(std::string_view function, uint32_t featureId, uint32_t nth, FaultKind kind, int32_t value) {
   if (nth == 0 || !isTransportFunction(function)) return false;
-  const std::lock_guard<std::mutex> hold(lock_);
+  const std::lock_guard<StateMutex> hold(lock_);
   faults_.push_back(
       Fault{std::string(function), takesFeature(function) ? featureId : TSIM_ANY_FEATURE, nth, kind, value});
   return true;
 }
 
 FaultActions FaultPlan::consume(std::string_view function, uint32_t featureId) {
-  const std::lock_guard<std::mutex> hold(lock_);
+  const std::lock_guard<StateMutex> hold(lock_);
   FaultActions actions;
   actions.clearing = clearings_;
   bool delayed = false;
@@ -89,7 +89,7 @@ FaultActions FaultPlan::consume(std::string_view function, uint32_t featureId) {
 }
 
 void FaultPlan::delay(const FaultActions& actions) {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<StateMutex> hold(lock_);
   ++delayed_;
   cleared_.wait_for(hold, std::chrono::milliseconds(actions.delayMs),
                     [&] { return clearings_ != actions.clearing; });
@@ -97,12 +97,12 @@ void FaultPlan::delay(const FaultActions& actions) {
 }
 
 uint32_t FaultPlan::delayedCalls() {
-  const std::lock_guard<std::mutex> hold(lock_);
+  const std::lock_guard<StateMutex> hold(lock_);
   return delayed_;
 }
 
 void FaultPlan::clear() {
-  const std::lock_guard<std::mutex> hold(lock_);
+  const std::lock_guard<StateMutex> hold(lock_);
   faults_.clear();
   ++clearings_;
   cleared_.notify_all();

@@ -4,13 +4,13 @@
 // work after blocking for a while. Has a lock of its own.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "state_sync.h"
 
 namespace transport_sim {
 
@@ -53,8 +53,8 @@ class FaultPlan {
     FaultKind kind;
     int32_t value;
   };
-  std::mutex lock_;
-  std::condition_variable cleared_;  // notified by clear(), under lock_
+  StateMutex lock_;
+  StateCondition cleared_;  // notified by clear(), under lock_
   uint64_t clearings_ = 0;           // guarded by lock_
   uint32_t delayed_ = 0;             // guarded by lock_
   std::vector<Fault> faults_;        // guarded by lock_, in the order armed

@@ -2,7 +2,6 @@
 // by the simulator's state lock.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "camera_model.h"
+#include "state_sync.h"
 
 namespace transport_sim {
 
@@ -68,7 +68,7 @@ struct StreamRecord {
   FrameTrigger trigger = FrameTrigger::FreeRun;  // the camera's, as the run last saw it
   uint64_t triggersSeen = 0;                     // the camera's trigger count, as far as served
   std::thread thread;                            // the current run's streaming thread
-  std::condition_variable outputReady;           // EventGetData waits on it
+  StateCondition outputReady;           // EventGetData waits on it
 };
 
 struct EventRecord {

@@ -72,7 +72,7 @@ CameraModel* Simulator::cameraOfHandleLocked(uint32_t handle) {
 }
 
 int32_t Simulator::cameraOfHandle(uint32_t handle) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const CameraModel* camera = cameraOfHandleLocked(handle);
   return camera ? camera->index : -1;
 }
@@ -91,7 +91,7 @@ DeviceRecord* Simulator::findDeviceOfPort(uint32_t port) {
 
 int32_t Simulator::tlOpen(uint32_t* transport) {
   if (transport == nullptr) return kInvalidParameter;
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const uint32_t handle = transports_.add(std::make_shared<TransportRecord>());
   if (handle == 0) return kError;
   *transport = handle;
@@ -99,17 +99,17 @@ int32_t Simulator::tlOpen(uint32_t* transport) {
 }
 
 int32_t Simulator::tlClose(uint32_t transport) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   return transports_.remove(transport) ? kOk : kInvalidHandle;
 }
 
 int32_t Simulator::tlUpdateInterfaceList(uint32_t transport) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   return transports_.find(transport) ? kOk : kInvalidHandle;
 }
 
 int32_t Simulator::tlGetNumInterfaces(uint32_t transport, uint32_t* count) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   if (!transports_.find(transport)) return kInvalidHandle;
   if (count == nullptr) return kInvalidParameter;
   *count = interfaceCount_;
@@ -117,7 +117,7 @@ int32_t Simulator::tlGetNumInterfaces(uint32_t transport, uint32_t* count) {
 }
 
 int32_t Simulator::tlGetInterfaceId(uint32_t transport, uint32_t index, char* id, uint32_t* size) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   if (!transports_.find(transport)) return kInvalidHandle;
   if (size == nullptr) return kInvalidParameter;
   if (index >= interfaceCount_) return kInvalidIndex;
@@ -126,7 +126,7 @@ int32_t Simulator::tlGetInterfaceId(uint32_t transport, uint32_t index, char* id
 }
 
 int32_t Simulator::tlOpenInterface(uint32_t transport, const char* id, uint32_t* interfaceHandle) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   if (!transports_.find(transport)) return kInvalidHandle;
   if (id == nullptr || interfaceHandle == nullptr) return kInvalidParameter;
   for (uint32_t number = 0; number < interfaceCount_; ++number) {
@@ -143,12 +143,12 @@ int32_t Simulator::tlOpenInterface(uint32_t transport, const char* id, uint32_t*
 }
 
 int32_t Simulator::ifClose(uint32_t interfaceHandle) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   return interfaces_.remove(interfaceHandle) ? kOk : kInvalidHandle;
 }
 
 int32_t Simulator::ifUpdateDeviceList(uint32_t interfaceHandle) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   InterfaceRecord* record = interfaces_.find(interfaceHandle);
   if (!record) return kInvalidHandle;
   if (record->number == 0) record->devices = cameras_;
@@ -156,7 +156,7 @@ int32_t Simulator::ifUpdateDeviceList(uint32_t interfaceHandle) {
 }
 
 int32_t Simulator::ifGetNumDevices(uint32_t interfaceHandle, uint32_t* count) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const InterfaceRecord* record = interfaces_.find(interfaceHandle);
   if (!record) return kInvalidHandle;
   if (count == nullptr) return kInvalidParameter;
@@ -165,7 +165,7 @@ int32_t Simulator::ifGetNumDevices(uint32_t interfaceHandle, uint32_t* count) {
 }
 
 int32_t Simulator::ifGetDeviceId(uint32_t interfaceHandle, uint32_t index, char* id, uint32_t* size, int32_t& camera) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const InterfaceRecord* record = interfaces_.find(interfaceHandle);
   if (!record) return kInvalidHandle;
   if (size == nullptr) return kInvalidParameter;
@@ -179,7 +179,7 @@ int32_t Simulator::ifGetDeviceId(uint32_t interfaceHandle, uint32_t index, char*
 
 int32_t Simulator::ifOpenDevice(uint32_t interfaceHandle, const char* id, int32_t access, uint32_t* device,
                                 int32_t& camera) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const InterfaceRecord* record = interfaces_.find(interfaceHandle);
   if (!record) return kInvalidHandle;
   if (id == nullptr || device == nullptr || access < kAccessModeFirst || access > kAccessModeExclusive) {
@@ -208,7 +208,7 @@ int32_t Simulator::ifOpenDevice(uint32_t interfaceHandle, const char* id, int32_
 // ---- Devices and feature access ----
 
 int32_t Simulator::devClose(uint32_t device) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const std::shared_ptr<DeviceRecord> record = devices_.share(device);
   if (!record) return kInvalidHandle;
   devices_.remove(device);
@@ -216,7 +216,7 @@ int32_t Simulator::devClose(uint32_t device) {
 }
 
 int32_t Simulator::devGetPort(uint32_t device, uint32_t* port) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const DeviceRecord* record = devices_.find(device);
   if (!record) return kInvalidHandle;
   if (port == nullptr) return kInvalidParameter;
@@ -226,7 +226,7 @@ int32_t Simulator::devGetPort(uint32_t device, uint32_t* port) {
 }
 
 int32_t Simulator::regOpen(uint32_t port, uint32_t* features) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const DeviceRecord* device = findDeviceOfPort(port);
   if (!device) return kInvalidHandle;
   if (features == nullptr) return kInvalidParameter;
@@ -240,7 +240,7 @@ int32_t Simulator::regOpen(uint32_t port, uint32_t* features) {
 }
 
 int32_t Simulator::regClose(uint32_t features) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const std::shared_ptr<FeaturesRecord> record = features_.share(features);
   if (!record) return kInvalidHandle;
   features_.remove(features);
@@ -249,7 +249,7 @@ int32_t Simulator::regClose(uint32_t features) {
 
 int32_t Simulator::regGetData(uint32_t features, uint32_t featureId, int32_t kind, int32_t* dataType, void* value,
                               uint32_t* size) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const FeaturesRecord* record = features_.find(features);
   if (!record) return kInvalidHandle;
   if (const int32_t status = reachable(*record->camera); status != kOk) return status;
@@ -258,7 +258,7 @@ int32_t Simulator::regGetData(uint32_t features, uint32_t featureId, int32_t kin
 
 int32_t Simulator::regSetData(uint32_t features, uint32_t featureId, int32_t kind, const void* value,
                               const uint32_t* size) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const FeaturesRecord* record = features_.find(features);
   if (!record) return kInvalidHandle;
   if (size == nullptr) return kInvalidParameter;
@@ -274,43 +274,43 @@ void Simulator::reset() {
   faults_.clear();
   log_.clear();
   const SimConfig config = startupConfig();
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   replaceCameras(config);
   wakeAll();
 }
 
 void Simulator::load(const SimConfig& config) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   replaceCameras(config);
   wakeAll();
 }
 
 void Simulator::clearCameras() {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   for (const auto& camera : cameras_) camera->index = -1;
   cameras_.clear();
   wakeAll();
 }
 
 int32_t Simulator::addCamera(const CameraConfig& config) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const auto index = static_cast<int32_t>(cameras_.size());
   cameras_.push_back(std::make_shared<CameraModel>(config, index));
   return index;
 }
 
 void Simulator::setInterfaceCount(uint32_t count) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   interfaceCount_ = count;
 }
 
 int32_t Simulator::cameraCount() {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   return static_cast<int32_t>(cameras_.size());
 }
 
 int32_t Simulator::liveHandles(int32_t kind) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const int32_t counts[kCountedHandleKinds] = {transports_.live(), interfaces_.live(), devices_.live(),
                                                features_.live(),   streams_.live(),    buffers_.live(),
                                                events_.live()};

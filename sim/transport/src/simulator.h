@@ -3,10 +3,8 @@
 // log. The exported functions are thin shells around its operations.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "fault_plan.h"
 #include "handle_table.h"
 #include "records.h"
+#include "state_sync.h"
 #include "transport_sim/control.h"
 
 namespace transport_sim {
@@ -75,7 +74,7 @@ class Simulator {
   // waiting thread; -1 for an unknown camera, else what `change` answers.
   template <typename Change>
   int32_t withCamera(int32_t index, Change&& change) {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<StateMutex> hold(lock_);
     if (index < 0 || index >= static_cast<int32_t>(cameras_.size())) return -1;
     const int32_t result = change(*cameras_[index]);
     wakeAll();
@@ -97,12 +96,12 @@ class Simulator {
   StreamRecord* findStream(uint32_t stream);
   DeviceRecord* findDeviceOfPort(uint32_t port);
   // Stops a stream's run and joins its thread, releasing `hold` meanwhile.
-  void stopRun(std::unique_lock<std::mutex>& hold, StreamRecord& stream);
+  void stopRun(std::unique_lock<StateMutex>& hold, StreamRecord& stream);
   void streamLoop(std::shared_ptr<StreamRecord> stream, uint64_t run);
-  void produceFrame(std::unique_lock<std::mutex>& hold, StreamRecord& stream, std::vector<uint8_t>& scratch);
+  void produceFrame(std::unique_lock<StateMutex>& hold, StreamRecord& stream, std::vector<uint8_t>& scratch);
 
-  std::mutex lock_;                     // the state lock: guards every field below but the log and faults
-  std::condition_variable production_;  // streaming threads wait on it for anything that changes
+  StateMutex lock_;                     // the state lock: guards every field below but the log and faults
+  StateCondition production_;  // streaming threads wait on it for anything that changes
   uint32_t interfaceCount_ = 1;
   std::vector<std::shared_ptr<CameraModel>> cameras_;  // in device-list order
   HandleTable<TransportRecord> transports_{HandleKind::Transport};

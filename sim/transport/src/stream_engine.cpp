@@ -61,7 +61,7 @@ int32_t answerValue(const Value& answer, int32_t typeCode, int32_t* type, void* 
 // ---- Device streams ----
 
 int32_t Simulator::devGetNumDataStreams(uint32_t device, uint32_t* count) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const DeviceRecord* record = devices_.find(device);
   if (!record) return kInvalidHandle;
   if (count == nullptr) return kInvalidParameter;
@@ -71,7 +71,7 @@ int32_t Simulator::devGetNumDataStreams(uint32_t device, uint32_t* count) {
 }
 
 int32_t Simulator::devGetDataStreamId(uint32_t device, uint32_t index, char* id, uint32_t* size) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const DeviceRecord* record = devices_.find(device);
   if (!record) return kInvalidHandle;
   if (size == nullptr) return kInvalidParameter;
@@ -84,7 +84,7 @@ int32_t Simulator::devGetDataStreamId(uint32_t device, uint32_t index, char* id,
 // ---- Data streams ----
 
 int32_t Simulator::devOpenDataStream(uint32_t device, const char* id, uint32_t* stream) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   DeviceRecord* record = devices_.find(device);
   if (!record) return kInvalidHandle;
   if (id == nullptr || stream == nullptr) return kInvalidParameter;
@@ -103,7 +103,7 @@ int32_t Simulator::devOpenDataStream(uint32_t device, const char* id, uint32_t* 
 
 // Stops the run and waits for its thread. The lock is released while
 // joining, so the thread can finish the frame it is filling.
-void Simulator::stopRun(std::unique_lock<std::mutex>& hold, StreamRecord& stream) {
+void Simulator::stopRun(std::unique_lock<StateMutex>& hold, StreamRecord& stream) {
   stream.started = false;
   production_.notify_all();
   std::thread thread = std::move(stream.thread);
@@ -115,7 +115,7 @@ void Simulator::stopRun(std::unique_lock<std::mutex>& hold, StreamRecord& stream
 }
 
 int32_t Simulator::dsClose(uint32_t stream) {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<StateMutex> hold(lock_);
   const std::shared_ptr<StreamRecord> record = streams_.share(stream);
   if (!record || record->closing) return kInvalidHandle;
   record->closing = true;
@@ -129,7 +129,7 @@ int32_t Simulator::dsClose(uint32_t stream) {
 }
 
 int32_t Simulator::dsAllocAndAnnounceBuffer(uint32_t stream, uint32_t size, uint32_t userValue, uint32_t* buffer) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   StreamRecord* record = findStream(stream);
   if (!record) return kInvalidHandle;
   if (buffer == nullptr) return kInvalidParameter;
@@ -149,7 +149,7 @@ int32_t Simulator::dsAllocAndAnnounceBuffer(uint32_t stream, uint32_t size, uint
 }
 
 int32_t Simulator::dsQueueBuffer(uint32_t stream, uint32_t buffer) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   StreamRecord* record = findStream(stream);
   if (!record) return kInvalidHandle;
   BufferRecord* queued = buffers_.find(buffer);
@@ -164,7 +164,7 @@ int32_t Simulator::dsQueueBuffer(uint32_t stream, uint32_t buffer) {
 
 int32_t Simulator::dsGetBufferInfo(uint32_t stream, uint32_t buffer, int32_t info, int32_t* type, void* value,
                                    uint32_t* size) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const StreamRecord* record = findStream(stream);
   if (!record) return kInvalidHandle;
   const BufferRecord* queried = buffers_.find(buffer);
@@ -186,7 +186,7 @@ int32_t Simulator::dsGetBufferInfo(uint32_t stream, uint32_t buffer, int32_t inf
 }
 
 int32_t Simulator::dsStartAcquisition(uint32_t stream, uint64_t frameCount) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   const std::shared_ptr<StreamRecord> record = streams_.share(stream);
   if (!record || record->closing) return kInvalidHandle;
   if (const int32_t status = reachable(*record->camera); status != kOk) return status;
@@ -207,7 +207,7 @@ int32_t Simulator::dsStartAcquisition(uint32_t stream, uint64_t frameCount) {
 }
 
 int32_t Simulator::dsStopAcquisition(uint32_t stream) {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<StateMutex> hold(lock_);
   const std::shared_ptr<StreamRecord> record = streams_.share(stream);
   if (!record || record->closing) return kInvalidHandle;
   stopRun(hold, *record);
@@ -215,7 +215,7 @@ int32_t Simulator::dsStopAcquisition(uint32_t stream) {
 }
 
 int32_t Simulator::dsFlushQueue(uint32_t stream, int32_t mode) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   StreamRecord* record = findStream(stream);
   if (!record) return kInvalidHandle;
   if (const int32_t status = reachable(*record->camera); status != kOk) return status;
@@ -238,7 +238,7 @@ int32_t Simulator::dsFlushQueue(uint32_t stream, int32_t mode) {
 // ---- Events ----
 
 int32_t Simulator::gcRegisterEvent(uint32_t stream, int32_t eventType, uint32_t* event) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   StreamRecord* record = findStream(stream);
   if (!record) return kInvalidHandle;
   if (eventType != kNewBufferEvent || event == nullptr) return kInvalidParameter;
@@ -254,7 +254,7 @@ int32_t Simulator::gcRegisterEvent(uint32_t stream, int32_t eventType, uint32_t*
 }
 
 int32_t Simulator::gcUnregisterEvent(uint32_t stream, int32_t eventType) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<StateMutex> hold(lock_);
   StreamRecord* record = findStream(stream);
   if (!record) return kInvalidHandle;
   if (eventType != kNewBufferEvent || !events_.find(record->event)) return kInvalidParameter;
@@ -268,7 +268,7 @@ int32_t Simulator::gcUnregisterEvent(uint32_t stream, int32_t eventType) {
 // failing, when the event is unregistered, the stream closed or the camera
 // disconnected or removed.
 int32_t Simulator::eventGetData(uint32_t event, void* data, uint32_t* size, uint64_t timeoutMs) {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<StateMutex> hold(lock_);
   const EventRecord* registered = events_.find(event);
   if (!registered) return kInvalidHandle;
   const std::shared_ptr<StreamRecord> stream = streams_.share(registered->stream);
@@ -310,7 +310,7 @@ int32_t Simulator::eventGetData(uint32_t event, void* data, uint32_t* size, uint
 // condition between frames and ends when the run is stopped or the stream
 // closed.
 void Simulator::streamLoop(std::shared_ptr<StreamRecord> stream, uint64_t run) {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<StateMutex> hold(lock_);
   std::vector<uint8_t> scratch;
   bool scheduled = false;
   Clock::time_point deadline;
@@ -368,7 +368,7 @@ void Simulator::streamLoop(std::shared_ptr<StreamRecord> stream, uint64_t run) {
 
 // One frame: into the oldest queued buffer, rendered outside the lock, then
 // onto the output queue with the event signalled; lost without a buffer.
-void Simulator::produceFrame(std::unique_lock<std::mutex>& hold, StreamRecord& stream, std::vector<uint8_t>& scratch) {
+void Simulator::produceFrame(std::unique_lock<StateMutex>& hold, StreamRecord& stream, std::vector<uint8_t>& scratch) {
   CameraModel& camera = *stream.camera;
   const uint64_t number = camera.produced++;
   if (stream.input.empty()) {
