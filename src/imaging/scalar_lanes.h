@@ -65,7 +65,11 @@ struct ScalarLanes {
   // 16-bit samples below the narrow limit (see sharpenNarrowWords): one
   // sample is a lane either way.
   static WideSum loadWords(const uint8_t* p) { return load<uint16_t>(p); }
-  static WideSum scaleWords(WideSum sum, SharpenScale s) { return scale(sum, s); }
+  static WideSum scaleWords(WideSum sum, SharpenScale s) {
+    const auto n = static_cast<uint32_t>(sum < 0 ? -sum : sum);
+    const auto q = static_cast<int32_t>((n * s.wordHigh + ((n * s.wordLow) >> 16)) >> 7);
+    return sum < 0 ? -q : q;
+  }
   template <StoreFinish Finish = kPlainStore>
   static void storeWords(uint8_t* p, WideSum centre, WideSum correction) {
     store<uint16_t, Finish>(p, centre + correction);

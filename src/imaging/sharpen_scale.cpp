@@ -30,11 +30,18 @@ float sharpenFactor(int32_t strength) noexcept {
 // f rounded to a multiple of 2^-20 towards r (down when f < r, up
 // otherwise), lies in the same interval as f. The tests check every n and
 // strength.
+//
+// The same for the 23-bit W and n <= 32752: the neighbours of r lie at least
+// 1 / (100 × 32752) > 3.05e-7 from it, f at most 4.9e-8, and rounding f to a
+// multiple of 2^-23 (1.2e-7) the same way keeps W / 2^23 between them. Its
+// high part is at most 2^7, so n × wordHigh fits 22 bits.
 SharpenScale sharpenScale(int32_t strength) noexcept {
   const auto wide = static_cast<uint32_t>(std::ldexp(static_cast<double>(sharpenFactor(strength)), 30));
   const bool belowRatio = static_cast<uint64_t>(wide) * 100u < (static_cast<uint64_t>(strength) << 30);
   const uint32_t narrow = belowRatio ? wide >> 10 : (wide + 1023u) >> 10;
-  return {wide, static_cast<uint16_t>(narrow >> 16), static_cast<uint16_t>(narrow & 0xFFFFu)};
+  const uint32_t word = belowRatio ? wide >> 7 : (wide + 127u) >> 7;
+  return {wide, static_cast<uint16_t>(narrow >> 16), static_cast<uint16_t>(narrow & 0xFFFFu),
+          static_cast<uint16_t>(word >> 16), static_cast<uint16_t>(word & 0xFFFFu)};
 }
 
 }  // namespace vortane

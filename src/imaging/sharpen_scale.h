@@ -26,12 +26,20 @@ struct SharpenScale {
   // before the shift is at most 16 × n <= 65280).
   uint16_t narrowHigh;
   uint16_t narrowLow;
+  // A 23-bit multiplier W = wordHigh × 2^16 + wordLow with
+  // floor(n × f) = (n × wordHigh + ((n × wordLow) >> 16)) >> 7 for every n in
+  // 0..kWordSumLimit, computed in 16-bit lanes: the sums of 16-bit samples
+  // below 2048 (see sharpenScale for why it is exact).
+  uint16_t wordHigh;
+  uint16_t wordLow;
 };
 
 // The largest |L| of 8-bit samples: 16 × 255. The 16-bit samples of a frame
 // reach 16 × 65535.
 inline constexpr int32_t kNarrowSumLimit = 16 * 255;
 inline constexpr int32_t kWideSumLimit = 16 * 65535;
+// The largest |L| of 16-bit samples below 2048, which 16-bit lanes hold.
+inline constexpr int32_t kWordSumLimit = 16 * 2047;
 
 SharpenScale sharpenScale(int32_t strength) noexcept;
 

@@ -583,6 +583,19 @@ void scaleSums(const Sum* sums, Sum* corrections, size_t count, SharpenScale sca
   });
 }
 
+// The scaling of the sums of 16-bit samples below 2048 alone.
+template <class Isa>
+void scaleWordSums(const int16_t* sums, int16_t* corrections, size_t count, SharpenScale scale) {
+  constexpr ptrdiff_t lanes = sizeof(typename Isa::NarrowSum) / sizeof(int16_t);
+  inSteps<Isa, lanes>(0, static_cast<ptrdiff_t>(count), [&](auto isa, ptrdiff_t i) {
+    using Lanes = typename decltype(isa)::NarrowSum;
+    Lanes v;
+    std::memcpy(&v, sums + i, sizeof v);
+    const Lanes q = Lanes(decltype(isa)::scaleWords(v, scale));
+    std::memcpy(corrections + i, &q, sizeof q);
+  });
+}
+
 template <class Isa>
 constexpr TransformPath makeTransformPath(const char* name) {
   return {name,
@@ -591,7 +604,8 @@ constexpr TransformPath makeTransformPath(const char* name) {
           &invertFrame<Isa>,
           &transformRows<Isa>,
           &scaleSums<Isa, int16_t>,
-          &scaleSums<Isa, int32_t>};
+          &scaleSums<Isa, int32_t>,
+          &scaleWordSums<Isa>};
 }
 
 }  // namespace vortane::kernels

@@ -20,6 +20,8 @@ struct TransformPath {
   // and of 16-bit samples, so that tests can hold it to trunc(L × factor).
   void (*scaleNarrowSums)(const int16_t* sums, int16_t* corrections, size_t count, SharpenScale scale);
   void (*scaleWideSums)(const int32_t* sums, int32_t* corrections, size_t count, SharpenScale scale);
+  // The same over kernel sums of 16-bit samples below 2048, in 16-bit lanes.
+  void (*scaleWordSums)(const int16_t* sums, int16_t* corrections, size_t count, SharpenScale scale);
 };
 
 // The path the public functions run, chosen on first use: AVX2 when the

@@ -86,6 +86,22 @@ consteval ColourReversal makeColourReversal() {
 }
 constexpr ColourReversal kColourReversal = makeColourReversal();
 
+// The same controls twice over, for both 128-bit halves of a vector, each
+// of which then reverses 16 pixels of its own.
+struct WideColourReversal {
+  uint8_t control[3][3][32];
+};
+consteval WideColourReversal makeWideColourReversal() {
+  WideColourReversal r{};
+  for (int o = 0; o < 3; ++o) {
+    for (int in = 0; in < 3; ++in) {
+      for (int i = 0; i < 32; ++i) r.control[o][in][i] = kColourReversal.control[o][in][i % 16];
+    }
+  }
+  return r;
+}
+alignas(32) constexpr WideColourReversal kWideColourReversal = makeWideColourReversal();
+
 // Colour pixels and their middle bands, 16 pixels (48 bytes, three
 // vectors) at a time: control[in] picks the middle bands found in input
 // vector `in`; spread[part] repeats each of 16 bytes three times, for part
@@ -103,6 +119,19 @@ consteval ColourShuffles makeColourShuffles() {
   return s;
 }
 constexpr ColourShuffles kColourShuffles = makeColourShuffles();
+
+// spread[part] of kColourShuffles for both 128-bit halves.
+struct WideColourSpread {
+  uint8_t spread[3][32];
+};
+consteval WideColourSpread makeWideColourSpread() {
+  WideColourSpread w{};
+  for (int part = 0; part < 3; ++part) {
+    for (int i = 0; i < 32; ++i) w.spread[part][i] = kColourShuffles.spread[part][i % 16];
+  }
+  return w;
+}
+alignas(32) constexpr WideColourSpread kWideColourSpread = makeWideColourSpread();
 
 
 // 16-bit lanes clamped to 0 .. the 16-bit sharpening ceiling.
@@ -166,18 +195,14 @@ struct Avx2 {
   }
 
   // A vector of finished samples stored as `Finish` says. Reversed, the
-  // samples of each half must be reversed already: the halves change places
-  // on the way out, as two stores, which costs less than a shuffle across
-  // the halves.
+  // samples of each half must be reversed already, and the halves change
+  // places (one shuffle of whole halves, which costs less than a shuffle of
+  // 64-bit quarters or two stores of a half each).
   template <class Sample, kernels::StoreFinish Finish>
   static void storeFinished(uint8_t* p, __m256i v) {
     if constexpr (Finish.invert) v = inverted<Sample>(v);
-    if constexpr (Finish.reverse) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_extracti128_si256(v, 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm256_castsi256_si128(v));
-    } else {
-      storeu(p, v);
-    }
+    if constexpr (Finish.reverse) v = _mm256_permute2x128_si256(v, v, 0x01);
+    storeu(p, v);
   }
 
   template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore, class Lanes>
@@ -191,15 +216,22 @@ struct Avx2 {
     }
   }
 
-  // 16-bit samples below the narrow limit, 16 to a vector as loaded; the
-  // sums are widened for the scaling and the saturating add keeps every
-  // value above the ceiling above it.
+  // 16-bit samples below the narrow limit, 16 to a vector as loaded, their
+  // sums scaled in their own lanes (SharpenScale::wordHigh); the saturating add
+  // keeps every value above the ceiling above it.
   static NarrowSum loadWords(const uint8_t* p) { return NarrowSum(loadu(p)); }
   static NarrowSum scaleWords(NarrowSum sums, SharpenScale s) {
     const __m256i v = __m256i(sums);
-    const __m256i low = __m256i(scale(WideSum(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v))), s));
-    const __m256i high = __m256i(scale(WideSum(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1))), s));
-    return NarrowSum(_mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
+    const __m256i n = _mm256_abs_epi16(v);
+    const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(s.wordHigh));
+    const __m256i productLow = _mm256_mullo_epi16(n, high);
+    const __m256i productHigh = _mm256_mulhi_epu16(n, high);
+    const __m256i fraction = _mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<int16_t>(s.wordLow)));
+    // (productLow + fraction) / 2, rounded down, without losing the carry.
+    const __m256i halfSum = _mm256_add_epi16(_mm256_and_si256(productLow, fraction),
+                                             _mm256_srli_epi16(_mm256_xor_si256(productLow, fraction), 1));
+    const __m256i q = _mm256_add_epi16(_mm256_slli_epi16(productHigh, 9), _mm256_srli_epi16(halfSum, 6));
+    return NarrowSum(_mm256_sign_epi16(q, v));
   }
   template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
@@ -208,28 +240,28 @@ struct Avx2 {
     storeFinished<uint16_t, Finish>(p, v);
   }
 
-  // 32 pixels as two halves of 16: each byte of up and down goes to the
-  // three bands of its pixel. Reversed, the second half goes out first.
+  // 32 pixels as two halves of 16, one in each 128-bit half of the vectors:
+  // each byte of up and down goes to the three bands of its pixel. Reversed,
+  // each half's pixels are reversed and the second half goes out first.
   template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void correctColourPixels(const uint8_t* source, uint8_t* out, EvenOdd<NarrowSum, Avx2> q) {
     const __m256i up = inPixelOrder<uint8_t>(_mm256_packus_epi16(__m256i(q.even), __m256i(q.odd)));
     const __m256i down = inPixelOrder<uint8_t>(_mm256_packus_epi16(__m256i(-q.even), __m256i(-q.odd)));
-    const __m128i ups[2] = {_mm256_castsi256_si128(up), _mm256_extracti128_si256(up, 1)};
-    const __m128i downs[2] = {_mm256_castsi256_si128(down), _mm256_extracti128_si256(down, 1)};
-    for (int half = 0; half < 2; ++half) {
-      __m128i corrected[3];
-      for (int part = 0; part < 3; ++part) {
-        const __m128i spread = loadu128(kColourShuffles.spread[part]);
-        const __m128i pixels = loadu128(source + 48 * half + 16 * part);
-        const __m128i raised = _mm_adds_epu8(pixels, _mm_shuffle_epi8(ups[half], spread));
-        corrected[part] = _mm_subs_epu8(raised, _mm_shuffle_epi8(downs[half], spread));
-        if constexpr (Finish.invert) corrected[part] = _mm_xor_si128(corrected[part], _mm_set1_epi8(-1));
-      }
-      if constexpr (Finish.reverse) reverseColourPixels(corrected);
-      uint8_t* const to = out + 48 * (Finish.reverse ? 1 - half : half);
-      for (int part = 0; part < 3; ++part) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * part), corrected[part]);
-      }
+    __m256i corrected[3];
+    for (int part = 0; part < 3; ++part) {
+      const __m256i spread = loadu(kWideColourSpread.spread[part]);
+      const __m256i firstHalf = _mm256_castsi128_si256(loadu128(source + 16 * part));
+      const __m256i pixels = _mm256_inserti128_si256(firstHalf, loadu128(source + 48 + 16 * part), 1);
+      const __m256i raised = _mm256_adds_epu8(pixels, _mm256_shuffle_epi8(up, spread));
+      corrected[part] = _mm256_subs_epu8(raised, _mm256_shuffle_epi8(down, spread));
+      if constexpr (Finish.invert) corrected[part] = _mm256_xor_si256(corrected[part], _mm256_set1_epi8(-1));
+    }
+    if constexpr (Finish.reverse) reverseColourPixelPairs(corrected);
+    uint8_t* const first = out + (Finish.reverse ? 48 : 0);
+    uint8_t* const second = out + (Finish.reverse ? 0 : 48);
+    for (int part = 0; part < 3; ++part) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(first + 16 * part), _mm256_castsi256_si128(corrected[part]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(second + 16 * part), _mm256_extracti128_si256(corrected[part], 1));
     }
   }
 
@@ -268,6 +300,21 @@ struct Avx2 {
         const __m256i v = _mm256_shuffle_epi8(loadu(source + 32 - i), loadu(halfShufflesOf<Sample>().reverse));
         storeFinished<Sample, kReversed>(destination + i, v);
       }
+    }
+  }
+
+  // Two runs of 16 colour pixels, one in each 128-bit half of v[0..2],
+  // each reversed in place.
+  static void reverseColourPixelPairs(__m256i* v) {
+    const __m256i in[3] = {v[0], v[1], v[2]};
+    for (int o = 0; o < 3; ++o) {
+      __m256i out = _mm256_setzero_si256();
+      for (int i = 0; i < 3; ++i) {
+        if (kColourReversal.uses[o][i]) {
+          out = _mm256_or_si256(out, _mm256_shuffle_epi8(in[i], loadu(kWideColourReversal.control[o][i])));
+        }
+      }
+      v[o] = out;
     }
   }
 

@@ -140,15 +140,22 @@ struct Sse2 {
     }
   }
 
-  // 16-bit samples below the narrow limit, 8 to a vector as loaded; the
-  // sums are widened for the scaling and the saturating add keeps every
-  // value above the ceiling above it.
+  // 16-bit samples below the narrow limit, 8 to a vector as loaded, their
+  // sums scaled in their own lanes (SharpenScale::wordHigh); the saturating
+  // add keeps every value above the ceiling above it.
   static NarrowSum loadWords(const uint8_t* p) { return NarrowSum(loadu(p)); }
   static NarrowSum scaleWords(NarrowSum sums, SharpenScale s) {
-    const __m128i v = __m128i(sums);
-    const __m128i low = __m128i(scale(WideSum(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)), s));
-    const __m128i high = __m128i(scale(WideSum(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)), s));
-    return NarrowSum(_mm_packs_epi32(low, high));
+    const __m128i sign = _mm_srai_epi16(__m128i(sums), 15);
+    const __m128i n = _mm_sub_epi16(_mm_xor_si128(__m128i(sums), sign), sign);
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(s.wordHigh));
+    const __m128i productLow = _mm_mullo_epi16(n, high);
+    const __m128i productHigh = _mm_mulhi_epu16(n, high);
+    const __m128i fraction = _mm_mulhi_epu16(n, _mm_set1_epi16(static_cast<int16_t>(s.wordLow)));
+    // (productLow + fraction) / 2, rounded down, without losing the carry.
+    const __m128i halfSum =
+        _mm_add_epi16(_mm_and_si128(productLow, fraction), _mm_srli_epi16(_mm_xor_si128(productLow, fraction), 1));
+    const __m128i q = _mm_add_epi16(_mm_slli_epi16(productHigh, 9), _mm_srli_epi16(halfSum, 6));
+    return NarrowSum(_mm_sub_epi16(_mm_xor_si128(q, sign), sign));
   }
   template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {

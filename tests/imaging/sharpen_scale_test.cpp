@@ -73,6 +73,13 @@ TEST(SharpenScale, EightBitSumsScaleExactlyOnEveryPath) {
   expectExact<int16_t>(kNarrowSumLimit, 1, everyStrength(), [](const TransformPath& p) { return p.scaleNarrowSums; });
 }
 
+// The sums of 16-bit samples below 2048 (every 10-bit frame) scale in 16-bit
+// lanes with a 23-bit multiplier, exact only up to 16 × 2047: checked for
+// every sum and every strength.
+TEST(SharpenScale, SumsOfTenBitSamplesScaleExactlyInSixteenBitLanesOnEveryPath) {
+  expectExact<int16_t>(kWordSumLimit, 1, everyStrength(), [](const TransformPath& p) { return p.scaleWordSums; });
+}
+
 // The 16-bit sums use no approximation: each lane takes bits 30 and up of
 // the exact 64-bit product |L| × f × 2^30 (below 2^51), which is
 // floor(|L| × f) as soon as f × 2^30 is the integer the scale holds. So the
