@@ -108,37 +108,54 @@ inline constexpr bool kIsEvenOdd<EvenOdd<V, Isa>> = true;
 template <int PixelBytes>
 using SampleOf = std::conditional_t<PixelBytes == 2, uint16_t, uint8_t>;
 
-// Sharpens samples [x, end) of the row whose neighbourhood rows are
-// rows[0..4] (row y - 2 to y + 2), handing each step's centre samples and
-// corrections to sink(isa, x, centre, correction). With `Finish.reverse`
-// the kernel is mirrored left to right, so that the corrections are those
-// of the horizontally mirrored rows, and the steps run from right to left,
-// so that their reversed stores go out as one forward stream. Each step
-// prefetches its place in `ahead` unless it is null: a row further on.
+// Sharpens samples [x, end) of `Rows` rows one after the other, 1 or 2,
+// whose neighbourhood rows are rows[0 .. Rows + 3] (row y - 2 to
+// y + Rows + 1), handing each step's centre samples and corrections of row
+// y + r to sink(isa, r, x, centre, correction). With `Finish.reverse` the
+// kernel is mirrored left to right, so that the corrections are those of the
+// horizontally mirrored rows, and the steps run from right to left, so that
+// their reversed stores go out as one forward stream. Unless `ahead` is
+// null, each step prefetches its place in the rows ahead[0 .. Rows - 1],
+// rows further on. Two rows share four rows of their neighbourhoods, whose
+// loads their steps share.
 //
 // On the SIMD paths a tap at an odd column offset needs no load of its own:
 // the samples one column to the left of the even lanes are the odd lanes of
 // the load one column further left, and those one column to the right of the
 // odd lanes are the even lanes of the load one column further right. So all
 // taps of a row come from loads at even offsets, which the taps share.
-template <class Isa, class Sample, StoreFinish Finish, class Sink>
-void sharpenSpan(const uint8_t* const* rows, const uint8_t* ahead, ptrdiff_t x, ptrdiff_t end, SharpenScale scale,
-                 Sink sink) {
+template <class Isa, class Sample, StoreFinish Finish, int Rows = 1, class Sink>
+void sharpenSpan(const uint8_t* const* rows, const uint8_t* const* ahead, ptrdiff_t x, ptrdiff_t end,
+                 SharpenScale scale, Sink sink) {
   const auto step = [&](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
-    if (ahead != nullptr) __builtin_prefetch(ahead + at * ptrdiff_t{sizeof(Sample)});
-    const auto load = [&](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
-      return Lanes::template load<Sample>(rows[2 + dy] + (at + dx) * ptrdiff_t{sizeof(Sample)});
+    if (ahead != nullptr) {
+      for (int r = 0; r < Rows; ++r) __builtin_prefetch(ahead[r] + at * ptrdiff_t{sizeof(Sample)});
+    }
+    const auto load = [&](ptrdiff_t row, ptrdiff_t dx) VORTANE_STEP_INLINE {
+      return Lanes::template load<Sample>(rows[row] + (at + dx) * ptrdiff_t{sizeof(Sample)});
     };
-    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
-      using Taps = decltype(load(0, 0));
-      if constexpr (Finish.reverse) dx = -dx;
-      if constexpr (kIsEvenOdd<Taps>) {
-        if (dx % 2 != 0) return Taps{load(dy, dx - 1).odd, load(dy, dx + 1).even};
-      }
-      return load(dy, dx);
+    const auto tapsOf = [&](ptrdiff_t centreRow) VORTANE_STEP_INLINE {
+      return [&, centreRow](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
+        using Taps = decltype(load(0, 0));
+        if constexpr (Finish.reverse) dx = -dx;
+        if constexpr (kIsEvenOdd<Taps>) {
+          if (dx % 2 != 0) return Taps{load(centreRow + dy, dx - 1).odd, load(centreRow + dy, dx + 1).even};
+        }
+        return load(centreRow + dy, dx);
+      };
     };
-    sink(isa, at, tap(0, 0), scaled<Lanes>(kernelSum(tap), scale));
+    if constexpr (Rows == 1) {
+      const auto tap = tapsOf(2);
+      sink(isa, 0, at, tap(0, 0), scaled<Lanes>(kernelSum(tap), scale));
+    } else {
+      const auto upper = tapsOf(2);
+      const auto lower = tapsOf(3);
+      const auto upperCorrection = scaled<Lanes>(kernelSum(upper), scale);
+      const auto lowerCorrection = scaled<Lanes>(kernelSum(lower), scale);
+      sink(isa, 0, at, upper(0, 0), upperCorrection);
+      sink(isa, 1, at, lower(0, 0), lowerCorrection);
+    }
   };
   if constexpr (Finish.reverse) {
     inOverlappingStepsBackward<Isa, Isa::template kSamples<Sample>>(x, end, step);
@@ -154,15 +171,16 @@ ptrdiff_t landingColumn(ptrdiff_t x, ptrdiff_t count, ptrdiff_t width) {
   return Finish.reverse ? width - x - count : x;
 }
 
-template <class Isa, class Sample, StoreFinish Finish>
-void sharpenRows(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out, ptrdiff_t width,
-                 SharpenScale scale) {
-  sharpenSpan<Isa, Sample, Finish>(rows, ahead, 2, width - 2, scale, [=](auto isa, ptrdiff_t x, auto centre,
-                                                                         auto correction) VORTANE_STEP_INLINE {
+template <class Isa, class Sample, StoreFinish Finish, int Rows = 1>
+void sharpenRows(const uint8_t* const* rows, const uint8_t* const* ahead, uint8_t* out, ptrdiff_t rowBytes,
+                 ptrdiff_t width, SharpenScale scale) {
+  const auto store = [=](auto isa, ptrdiff_t row, ptrdiff_t x, auto centre, auto correction) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
     const ptrdiff_t column = landingColumn<Finish>(x, Lanes::template kSamples<Sample>, width);
-    Lanes::template store<Sample, Finish>(out + column * ptrdiff_t{sizeof(Sample)}, centre + correction);
-  });
+    Lanes::template store<Sample, Finish>(out + row * rowBytes + column * ptrdiff_t{sizeof(Sample)},
+                                          centre + correction);
+  };
+  sharpenSpan<Isa, Sample, Finish, Rows>(rows, ahead, 2, width - 2, scale, store);
 }
 
 // 16-bit frames carry the cameras' 10-bit samples. While every sample of
@@ -204,9 +222,10 @@ void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_
 // With `prefetch`, source rows are prefetched at least two rows and 4 KB
 // ahead of the one that enters the neighbourhood: the hardware prefetchers
 // lose rows that come bottom to top or are read right to left (as in the
-// mirrors, see mirrorRows). Rows read top to bottom, left to right go
-// without: there the prefetches only cost (Mono8 sharpening ran at 0.8 of
-// its speed with them).
+// mirrors, see mirrorRows). 16-bit rows read top to bottom, left to right
+// go without: there the prefetches only cost. Mono8 rows, which run two at
+// a time, prefetch always: reading six rows at once, they ran at 0.88 of
+// their speed without.
 inline constexpr ptrdiff_t kRowPrefetchBytes = 4096;
 
 inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
@@ -242,7 +261,22 @@ void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32
   };
   if (band.first >= band.end) return;
   for (ptrdiff_t y = band.first - 2; y < band.first + 2; ++y) noteRow(y);
-  for (ptrdiff_t y = band.first; y < band.end; ++y) {
+  ptrdiff_t y = band.first;
+  // Mono8 rows two at a time: their neighbourhoods share four rows, whose
+  // loads and splits the two rows' steps share (a tenth faster than one row
+  // at a time).
+  if constexpr (sizeof(Sample) == 1) {
+    for (; y + 1 < band.end; y += 2) {
+      const uint8_t* const rows[6] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y),
+                                      sourceRow(y + 1), sourceRow(y + 2), sourceRow(y + 3)};
+      const uint8_t* const ahead[2] = {sourceRow(std::min<ptrdiff_t>(y + 2 + rowsAhead, height - 1)),
+                                       sourceRow(std::min<ptrdiff_t>(y + 3 + rowsAhead, height - 1))};
+      sharpenRows<Isa, Sample, Finish, 2>(rows, ahead, destination + y * rowBytes, rowBytes, width, scale);
+      rowDone(y);
+      rowDone(y + 1);
+    }
+  }
+  for (; y < band.end; ++y) {
     noteRow(y + 2);
     const uint8_t* const rows[5] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y), sourceRow(y + 1),
                                     sourceRow(y + 2)};
@@ -251,7 +285,7 @@ void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32
     if (sizeof(Sample) == 2 && narrowRows == 0x1Fu) {
       sharpenNarrowWords<Isa, Finish>(rows, ahead, out, width, scale);
     } else {
-      sharpenRows<Isa, Sample, Finish>(rows, ahead, out, width, scale);
+      sharpenRows<Isa, Sample, Finish>(rows, ahead == nullptr ? nullptr : &ahead, out, rowBytes, width, scale);
     }
     rowDone(y);
   }
@@ -290,7 +324,7 @@ void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int
                                       ring[(y + 1) % 5] + 2, ring[(y + 2) % 5] + 2};
       const uint8_t* const centre = sourceRow(y) + 3 * first;
       uint8_t* const out = destination + y * rowBytes;
-      sharpenSpan<Isa, uint8_t, Finish>(rows, nullptr, 0, count, scale, [&](auto isa, ptrdiff_t x, auto,
+      sharpenSpan<Isa, uint8_t, Finish>(rows, nullptr, 0, count, scale, [&](auto isa, ptrdiff_t, ptrdiff_t x, auto,
                                                                              auto correction) VORTANE_STEP_INLINE {
         using Lanes = decltype(isa);
         const ptrdiff_t column = landingColumn<Finish>(first + x, Lanes::template kSamples<uint8_t>, width);
