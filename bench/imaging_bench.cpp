@@ -67,28 +67,40 @@ constexpr Kind kKinds[] = {{"Mono8", ImageKindMono8, 1, CV_8UC1},
 // several times the last-level cache, so every call meets cold frames. The
 // sources hold 16-bit samples below 1024 (see source_bytes.h); a second
 // source arena spans the whole 16-bit range.
+//
+// The arenas lie one after the other in one allocation, each kArenaSkew
+// after the end of the one before: a frame and its destination at a
+// distance of a large power of two (as 256 MB arenas in separate
+// allocations can be) meet in the memory system, which serves the two
+// streams at a fraction of its speed (a pass reading rows top to bottom ran
+// at 0.2 to 0.35 × memcpy there, against 0.5 at any other distance tried).
+// Frames in the grab path are allocated apart and sit at no such distance.
 constexpr size_t kArenaBytes = size_t{256} << 20;
+constexpr size_t kArenaSkew = (size_t{1} << 20) + 72 * 1024;
 
 class Arenas {
  public:
-  Arenas() : source_(kArenaBytes), fullRangeSource_(kArenaBytes), destination_(kArenaBytes) {
+  Arenas() : storage_(3 * (kArenaBytes + kArenaSkew)) {
     for (size_t i = 0; i < kArenaBytes; ++i) {
-      fullRangeSource_[i] = bench::fullRangeByte(i);
-      source_[i] = bench::tenBitSampleByte(i);
+      arena(kFullRangeSource)[i] = bench::fullRangeByte(i);
+      arena(kSource)[i] = bench::tenBitSampleByte(i);
     }
-    std::memset(destination_.data(), 0, kArenaBytes);
+    std::memset(arena(kDestination), 0, kArenaBytes);
   }
   // The next source and destination of `bytes` each.
   std::pair<uint8_t*, uint8_t*> next(size_t bytes, bool fullRange) {
     const size_t slots = kArenaBytes / bytes;
     slot_ = (slot_ + 1) % slots;
-    return {(fullRange ? fullRangeSource_ : source_).data() + slot_ * bytes, destination_.data() + slot_ * bytes};
+    return {arena(fullRange ? kFullRangeSource : kSource) + slot_ * bytes, arena(kDestination) + slot_ * bytes};
   }
 
  private:
-  std::vector<uint8_t> source_;
-  std::vector<uint8_t> fullRangeSource_;
-  std::vector<uint8_t> destination_;
+  static constexpr size_t kSource = 0;
+  static constexpr size_t kFullRangeSource = 1;
+  static constexpr size_t kDestination = 2;
+  uint8_t* arena(size_t which) { return storage_.data() + which * (kArenaBytes + kArenaSkew); }
+
+  std::vector<uint8_t> storage_;
   size_t slot_ = 0;
 };
 

@@ -24,10 +24,10 @@
 
 namespace vortane::kernels {
 
-// The step bodies of the kernels are inlined into their loops: each loop
-// calls its step at two places, and a step called out of line reloads its
-// row pointers and constants every time (a quarter of the Mono16 and colour
-// kernels' time).
+// The step bodies of the kernels and what they call are inlined into their
+// loops: each loop calls its step at two places, and a step called out of
+// line reloads its row pointers and constants every time (a sixth of the
+// colour kernel's time).
 #define VORTANE_STEP_INLINE __attribute__((always_inline))
 
 // The even and the odd samples of one vector step, each in its own lanes.
@@ -643,3 +643,5 @@ constexpr TransformPath makeTransformPath(const char* name) {
 }
 
 }  // namespace vortane::kernels
+
+#undef VORTANE_STEP_INLINE

@@ -133,7 +133,6 @@ consteval WideColourSpread makeWideColourSpread() {
 }
 alignas(32) constexpr WideColourSpread kWideColourSpread = makeWideColourSpread();
 
-
 // 16-bit lanes clamped to 0 .. the 16-bit sharpening ceiling.
 __m256i clampToWordCeiling(__m256i v) {
   return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()),
@@ -207,13 +206,10 @@ struct Avx2 {
 
   template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore, class Lanes>
   static void store(uint8_t* p, Lanes v) {
-    if constexpr (sizeof(Sample) == 1) {
-      const __m256i packed = _mm256_packus_epi16(__m256i(v.even), __m256i(v.odd));
-      storeFinished<Sample, Finish>(p, inPixelOrder<Sample, Finish.reverse>(packed));
-    } else {
-      const __m256i packed = clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)));
-      storeFinished<Sample, Finish>(p, inPixelOrder<Sample, Finish.reverse>(packed));
-    }
+    const __m256i packed = sizeof(Sample) == 1
+                               ? _mm256_packus_epi16(__m256i(v.even), __m256i(v.odd))
+                               : clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)));
+    storeFinished<Sample, Finish>(p, inPixelOrder<Sample, Finish.reverse>(packed));
   }
 
   // 16-bit samples below the narrow limit, 16 to a vector as loaded, their
