@@ -222,10 +222,10 @@ void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_
 // With `prefetch`, source rows are prefetched at least two rows and 4 KB
 // ahead of the one that enters the neighbourhood: the hardware prefetchers
 // lose rows that come bottom to top or are read right to left (as in the
-// mirrors, see mirrorRows). 16-bit rows read top to bottom, left to right
-// go without: there the prefetches only cost. Mono8 rows, which run two at
-// a time, prefetch always: reading six rows at once, they ran at 0.88 of
-// their speed without.
+// mirrors, see mirrorRows). Other rows read top to bottom, left to right
+// go without: there the prefetches only cost. Mono8 rows that run two at a
+// time prefetch always: reading six rows at once, they ran at 0.88 of their
+// speed without.
 inline constexpr ptrdiff_t kRowPrefetchBytes = 4096;
 
 inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
@@ -262,10 +262,12 @@ void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32
   if (band.first >= band.end) return;
   for (ptrdiff_t y = band.first - 2; y < band.first + 2; ++y) noteRow(y);
   ptrdiff_t y = band.first;
-  // Mono8 rows two at a time: their neighbourhoods share four rows, whose
-  // loads and splits the two rows' steps share (a tenth faster than one row
-  // at a time).
-  if constexpr (sizeof(Sample) == 1) {
+  // Mono8 rows two at a time where there are 16 vector registers (x86-64):
+  // their neighbourhoods share four rows, whose loads and splits the two
+  // rows' steps share (a tenth faster than one row at a time). With the 8 of
+  // the i386 build the pair spills; one row at a time ran 2 to 7 % faster
+  // there.
+  if constexpr (sizeof(Sample) == 1 && sizeof(void*) == 8) {
     for (; y + 1 < band.end; y += 2) {
       const uint8_t* const rows[6] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y),
                                       sourceRow(y + 1), sourceRow(y + 2), sourceRow(y + 3)};
