@@ -156,7 +156,7 @@ struct Avx2 {
   template <class Sample>
   static constexpr ptrdiff_t kSamples = 32 / sizeof(Sample);
   template <int PixelBytes>
-  static constexpr ptrdiff_t kMirrorPixels = PixelBytes == 3 ? 16 : 64 / PixelBytes;
+  static constexpr ptrdiff_t kMirrorPixels = PixelBytes == 3 ? 32 : 64 / PixelBytes;
 
   template <class Sample>
   static auto load(const uint8_t* p) {
@@ -244,21 +244,15 @@ struct Avx2 {
     const __m256i up = inPixelOrder<uint8_t>(_mm256_packus_epi16(__m256i(q.even), __m256i(q.odd)));
     const __m256i down = inPixelOrder<uint8_t>(_mm256_packus_epi16(__m256i(-q.even), __m256i(-q.odd)));
     __m256i corrected[3];
+    loadPixelRuns(source, corrected);
     for (int part = 0; part < 3; ++part) {
       const __m256i spread = loadu(kWideColourSpread.spread[part]);
-      const __m256i firstHalf = _mm256_castsi128_si256(loadu128(source + 16 * part));
-      const __m256i pixels = _mm256_inserti128_si256(firstHalf, loadu128(source + 48 + 16 * part), 1);
-      const __m256i raised = _mm256_adds_epu8(pixels, _mm256_shuffle_epi8(up, spread));
+      const __m256i raised = _mm256_adds_epu8(corrected[part], _mm256_shuffle_epi8(up, spread));
       corrected[part] = _mm256_subs_epu8(raised, _mm256_shuffle_epi8(down, spread));
       if constexpr (Finish.invert) corrected[part] = _mm256_xor_si256(corrected[part], _mm256_set1_epi8(-1));
     }
     if constexpr (Finish.reverse) reverseColourPixelPairs(corrected);
-    uint8_t* const first = out + (Finish.reverse ? 48 : 0);
-    uint8_t* const second = out + (Finish.reverse ? 0 : 48);
-    for (int part = 0; part < 3; ++part) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(first + 16 * part), _mm256_castsi256_si128(corrected[part]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(second + 16 * part), _mm256_extracti128_si256(corrected[part], 1));
-    }
+    storePixelRuns(out, corrected, Finish.reverse);
   }
 
   static void extractMiddleBands(const uint8_t* pixels, uint8_t* middle) {
@@ -277,8 +271,8 @@ struct Avx2 {
     storeu(p, inverted<Sample>(loadu(p)));
   }
 
-  // One cache line per step of copying and mirroring (16 pixels, 48
-  // bytes, for colour).
+  // One cache line per step of copying and mirroring (32 pixels, 96 bytes,
+  // for colour).
   static void copy(const uint8_t* source, uint8_t* destination) {
     for (int i = 0; i < 64; i += 32) storeu(destination + i, loadu(source + i));
   }
@@ -286,9 +280,10 @@ struct Avx2 {
   template <int PixelBytes>
   static void reverse(const uint8_t* source, uint8_t* destination) {
     if constexpr (PixelBytes == 3) {
-      __m128i v[3] = {loadu128(source), loadu128(source + 16), loadu128(source + 32)};
-      reverseColourPixels(v);
-      for (int o = 0; o < 3; ++o) _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16 * o), v[o]);
+      __m256i v[3];
+      loadPixelRuns(source, v);
+      reverseColourPixelPairs(v);
+      storePixelRuns(destination, v, true);
     } else {
       using Sample = std::conditional_t<PixelBytes == 1, uint8_t, uint16_t>;
       constexpr kernels::StoreFinish kReversed{true, false};
@@ -314,17 +309,23 @@ struct Avx2 {
     }
   }
 
-  // 16 colour pixels, 48 bytes in v[0..2], reversed in place.
-  static void reverseColourPixels(__m128i* v) {
-    const __m128i in[3] = {v[0], v[1], v[2]};
-    for (int o = 0; o < 3; ++o) {
-      __m128i out = _mm_setzero_si128();
-      for (int i = 0; i < 3; ++i) {
-        if (kColourReversal.uses[o][i]) {
-          out = _mm_or_si128(out, _mm_shuffle_epi8(in[i], loadu128(kColourReversal.control[o][i])));
-        }
-      }
-      v[o] = out;
+  // 32 colour pixels (96 bytes) from `pixels` into v[0..2], pixels 0..15 in
+  // the first 128-bit halves and 16..31 in the second.
+  static void loadPixelRuns(const uint8_t* pixels, __m256i* v) {
+    for (int part = 0; part < 3; ++part) {
+      const __m256i firstHalf = _mm256_castsi128_si256(loadu128(pixels + 16 * part));
+      v[part] = _mm256_inserti128_si256(firstHalf, loadu128(pixels + 48 + 16 * part), 1);
+    }
+  }
+
+  // The two runs of v[0..2] into `out`, in their order or, with `swapped`,
+  // the second first.
+  static void storePixelRuns(uint8_t* out, const __m256i* v, bool swapped) {
+    uint8_t* const first = out + (swapped ? 48 : 0);
+    uint8_t* const second = out + (swapped ? 0 : 48);
+    for (int part = 0; part < 3; ++part) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(first + 16 * part), _mm256_castsi256_si128(v[part]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(second + 16 * part), _mm256_extracti128_si256(v[part], 1));
     }
   }
 };

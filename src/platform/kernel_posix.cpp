@@ -1,7 +1,7 @@
-// POSIX implementation of the kernel layer, for the native builds. Each
-// system event is a mutex, a condition variable and a flag, so that the
-// handoffs between threads have the same happens-before edges as Win32 events
-// and thread ends.
+// POSIX implementation of the kernel layer, for the native builds. The
+// system events are those of system_events.h over a mutex and a condition
+// variable, so that the handoffs between threads have the same
+// happens-before edges as Win32 events and thread ends.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -13,38 +13,36 @@
 #include <new>
 
 #include "platform/kernel_common.h"
+#include "platform/system_events.h"
 
 namespace vortane::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One waitForAny call: events it waits on wake it through this.
-struct AnyWaiter {
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool woken = false;  // guarded by mutex
-};
+// The lock and condition variable of the system events (system_events.h).
+struct PosixSync {
+  using Lock = std::mutex;
+  using Condition = std::condition_variable;
+  using Hold = std::unique_lock<std::mutex>;
+  using Deadline = Clock::time_point;
 
-// A waitForAny registration on one event, linked into the event's list.
-struct WaiterLink {
-  AnyWaiter* waiter = nullptr;
-  WaiterLink* next = nullptr;
-  WaiterLink* previous = nullptr;
+  static Deadline deadlineAfter(uint32_t milliseconds) {
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+  }
+  static void wakeOne(Condition& condition) { condition.notify_one(); }
+  static void wakeAll(Condition& condition) { condition.notify_all(); }
+  template <class Done>
+  static bool sleepUntil(Condition& condition, Hold& hold, bool infinite, Deadline deadline, Done done) {
+    if (!infinite) return condition.wait_until(hold, deadline, done);
+    condition.wait(hold, done);
+    return true;
+  }
 };
-
-Clock::time_point deadlineAfter(uint32_t milliseconds) {
-  return Clock::now() + std::chrono::milliseconds(milliseconds);
-}
 
 }  // namespace
 
-struct SystemEvent {
-  std::mutex mutex;  // guards signalled and waiters
-  std::condition_variable changed;
-  bool signalled = false;
-  WaiterLink* waiters = nullptr;
-};
+struct SystemEvent : system_events::EventCore<PosixSync> {};
 
 struct ThreadState {
   ThreadEntry entry = nullptr;
@@ -86,86 +84,16 @@ SystemEvent* createSystemEvent() noexcept { return new (std::nothrow) SystemEven
 
 void destroySystemEvent(SystemEvent* event) noexcept { delete event; }
 
-void setSystemEvent(SystemEvent* event) noexcept {
-  std::lock_guard<std::mutex> guard(event->mutex);
-  event->signalled = true;
-  event->changed.notify_all();
-  for (WaiterLink* link = event->waiters; link != nullptr; link = link->next) {
-    std::lock_guard<std::mutex> waiterGuard(link->waiter->mutex);
-    link->waiter->woken = true;
-    link->waiter->wake.notify_one();
-  }
-}
+void setSystemEvent(SystemEvent* event) noexcept { system_events::set<PosixSync>(*event); }
 
-void resetSystemEvent(SystemEvent* event) noexcept {
-  std::lock_guard<std::mutex> guard(event->mutex);
-  event->signalled = false;
-}
-
-namespace {
-
-bool isSignalled(SystemEvent* event) {
-  std::lock_guard<std::mutex> guard(event->mutex);
-  return event->signalled;
-}
-
-}  // namespace
+void resetSystemEvent(SystemEvent* event) noexcept { system_events::reset<PosixSync>(*event); }
 
 bool waitSystemEvent(SystemEvent* event, uint32_t milliseconds) noexcept {
-  std::unique_lock<std::mutex> guard(event->mutex);
-  if (milliseconds == kInfinite) {
-    event->changed.wait(guard, [event] { return event->signalled; });
-    return true;
-  }
-  return event->changed.wait_until(guard, deadlineAfter(milliseconds), [event] { return event->signalled; });
+  return system_events::wait<PosixSync>(*event, milliseconds);
 }
 
 int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept {
-  AnyWaiter waiter;
-  WaiterLink links[kMaxWaitEvents];
-  int live = 0;
-  for (int i = 0; i < count; ++i) {
-    SystemEvent* state = events[i];
-    if (state == nullptr) continue;
-    std::lock_guard<std::mutex> guard(state->mutex);
-    links[i].waiter = &waiter;
-    links[i].next = state->waiters;
-    if (state->waiters != nullptr) state->waiters->previous = &links[i];
-    state->waiters = &links[i];
-    ++live;
-  }
-  // Only null events: nothing can ever be signalled, so an endless wait
-  // would never return.
-  if (live == 0 && milliseconds == kInfinite) return kWaitTimedOut;
-  const Clock::time_point deadline = deadlineAfter(milliseconds);
-  int answer = kWaitTimedOut;
-  for (;;) {
-    for (int i = 0; i < count && answer == kWaitTimedOut; ++i) {
-      if (events[i] != nullptr && isSignalled(events[i])) answer = i;
-    }
-    if (answer != kWaitTimedOut) break;
-    std::unique_lock<std::mutex> guard(waiter.mutex);
-    if (!waiter.woken) {
-      if (milliseconds == kInfinite) {
-        waiter.wake.wait(guard, [&] { return waiter.woken; });
-      } else if (!waiter.wake.wait_until(guard, deadline, [&] { return waiter.woken; })) {
-        break;
-      }
-    }
-    waiter.woken = false;
-  }
-  for (int i = 0; i < count; ++i) {
-    if (links[i].waiter == nullptr) continue;
-    SystemEvent* state = events[i];
-    std::lock_guard<std::mutex> guard(state->mutex);
-    if (links[i].previous != nullptr) {
-      links[i].previous->next = links[i].next;
-    } else {
-      state->waiters = links[i].next;
-    }
-    if (links[i].next != nullptr) links[i].next->previous = links[i].previous;
-  }
-  return answer;
+  return system_events::waitAny<PosixSync>(events, count, milliseconds);
 }
 
 // ---- Thread ----

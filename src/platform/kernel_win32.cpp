@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/kernel_common.h"
+#include "platform/system_events.h"
 
 namespace vortane::platform {
 
@@ -22,62 +23,53 @@ struct LockState {
 
 namespace {
 
-// Holds a slim reader/writer lock, exclusively, for its scope.
-class [[nodiscard]] SrwHold {
- public:
-  explicit SrwHold(SRWLOCK& lock) noexcept : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~SrwHold() { ReleaseSRWLockExclusive(&lock_); }
-  SrwHold(const SrwHold&) = delete;
-  SrwHold& operator=(const SrwHold&) = delete;
+// The lock and condition variable of the system events (system_events.h):
+// a slim reader/writer lock, held exclusively, and a CONDITION_VARIABLE.
+// Under Wine each call on a kernel object's event is a round trip to the
+// Wine server (tens of microseconds); these wait and wake in the process.
+struct Win32Sync {
+  struct Lock {
+    SRWLOCK lock = SRWLOCK_INIT;
+  };
+  struct Condition {
+    CONDITION_VARIABLE variable = CONDITION_VARIABLE_INIT;
+  };
+  class [[nodiscard]] Hold {
+   public:
+    explicit Hold(Lock& lock) noexcept : lock_(lock) { AcquireSRWLockExclusive(&lock_.lock); }
+    ~Hold() { ReleaseSRWLockExclusive(&lock_.lock); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    SRWLOCK* held() noexcept { return &lock_.lock; }
 
- private:
-  SRWLOCK& lock_;
-};
+   private:
+    Lock& lock_;
+  };
+  using Deadline = ULONGLONG;  // GetTickCount64
 
-// Sleeps on `wake`, under the held `lock`, until done() or the deadline
-// (a GetTickCount64 value; kInfinite's deadline is never reached); the
-// answer is done().
-template <class Done>
-bool sleepUntil(CONDITION_VARIABLE& wake, SRWLOCK& lock, bool infinite, ULONGLONG deadline, Done done) {
-  while (!done()) {
-    DWORD wait = INFINITE;
-    if (!infinite) {
-      const ULONGLONG now = GetTickCount64();
-      if (now >= deadline) return false;
-      wait = static_cast<DWORD>(deadline - now);
+  static Deadline deadlineAfter(uint32_t milliseconds) { return GetTickCount64() + milliseconds; }
+  static void wakeOne(Condition& condition) { WakeConditionVariable(&condition.variable); }
+  static void wakeAll(Condition& condition) { WakeAllConditionVariable(&condition.variable); }
+  // Sleeps again after every wake-up, spurious ones included, for what is
+  // left of the time.
+  template <class Done>
+  static bool sleepUntil(Condition& condition, Hold& hold, bool infinite, Deadline deadline, Done done) {
+    while (!done()) {
+      DWORD wait = INFINITE;
+      if (!infinite) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return false;
+        wait = static_cast<DWORD>(deadline - now);
+      }
+      SleepConditionVariableSRW(&condition.variable, hold.held(), wait, 0);
     }
-    SleepConditionVariableSRW(&wake, &lock, wait, 0);
+    return true;
   }
-  return true;
-}
-
-// One waitForAny call: events it waits on wake it through this.
-struct AnyWaiter {
-  SRWLOCK lock = SRWLOCK_INIT;
-  CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
-  bool woken = false;  // guarded by lock
-};
-
-// A waitForAny registration on one event, linked into the event's list.
-struct WaiterLink {
-  AnyWaiter* waiter = nullptr;
-  WaiterLink* next = nullptr;
-  WaiterLink* previous = nullptr;
 };
 
 }  // namespace
 
-// A system event is a slim lock, a condition variable and a flag, not a
-// kernel object: under Wine, each call on a kernel object's event is a
-// round trip to the Wine server (tens of microseconds), while these wait
-// and wake in the process itself. Waits and wakes give the same
-// happens-before edges as Win32 events.
-struct SystemEvent {
-  SRWLOCK lock = SRWLOCK_INIT;  // guards signalled and waiters
-  CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
-  bool signalled = false;
-  WaiterLink* waiters = nullptr;
-};
+struct SystemEvent : system_events::EventCore<Win32Sync> {};
 
 namespace {
 
@@ -110,82 +102,16 @@ SystemEvent* createSystemEvent() noexcept { return new (std::nothrow) SystemEven
 
 void destroySystemEvent(SystemEvent* event) noexcept { delete event; }
 
-void setSystemEvent(SystemEvent* event) noexcept {
-  SrwHold hold(event->lock);
-  event->signalled = true;
-  WakeAllConditionVariable(&event->changed);
-  for (WaiterLink* link = event->waiters; link != nullptr; link = link->next) {
-    SrwHold waiterHold(link->waiter->lock);
-    link->waiter->woken = true;
-    WakeConditionVariable(&link->waiter->wake);
-  }
-}
+void setSystemEvent(SystemEvent* event) noexcept { system_events::set<Win32Sync>(*event); }
 
-void resetSystemEvent(SystemEvent* event) noexcept {
-  SrwHold hold(event->lock);
-  event->signalled = false;
-}
-
-namespace {
-
-bool isSignalled(SystemEvent* event) {
-  SrwHold hold(event->lock);
-  return event->signalled;
-}
-
-}  // namespace
+void resetSystemEvent(SystemEvent* event) noexcept { system_events::reset<Win32Sync>(*event); }
 
 bool waitSystemEvent(SystemEvent* event, uint32_t milliseconds) noexcept {
-  const ULONGLONG deadline = GetTickCount64() + milliseconds;
-  SrwHold hold(event->lock);
-  return sleepUntil(event->changed, event->lock, milliseconds == kInfinite, deadline,
-                    [event] { return event->signalled; });
+  return system_events::wait<Win32Sync>(*event, milliseconds);
 }
 
 int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept {
-  const ULONGLONG deadline = GetTickCount64() + milliseconds;
-  AnyWaiter waiter;
-  WaiterLink links[kMaxWaitEvents];
-  int live = 0;
-  for (int i = 0; i < count; ++i) {
-    SystemEvent* state = events[i];
-    if (state == nullptr) continue;
-    SrwHold hold(state->lock);
-    links[i].waiter = &waiter;
-    links[i].next = state->waiters;
-    if (state->waiters != nullptr) state->waiters->previous = &links[i];
-    state->waiters = &links[i];
-    ++live;
-  }
-  // Only null events: nothing can ever be signalled.
-  if (live == 0) {
-    Sleep(milliseconds == kInfinite ? 0 : milliseconds);
-    return kWaitTimedOut;
-  }
-  int answer = kWaitTimedOut;
-  for (;;) {
-    for (int i = 0; i < count && answer == kWaitTimedOut; ++i) {
-      if (events[i] != nullptr && isSignalled(events[i])) answer = i;
-    }
-    if (answer != kWaitTimedOut) break;
-    SrwHold hold(waiter.lock);
-    if (!sleepUntil(waiter.wake, waiter.lock, milliseconds == kInfinite, deadline, [&] { return waiter.woken; })) {
-      break;
-    }
-    waiter.woken = false;
-  }
-  for (int i = 0; i < count; ++i) {
-    if (links[i].waiter == nullptr) continue;
-    SystemEvent* state = events[i];
-    SrwHold hold(state->lock);
-    if (links[i].previous != nullptr) {
-      links[i].previous->next = links[i].next;
-    } else {
-      state->waiters = links[i].next;
-    }
-    if (links[i].next != nullptr) links[i].next->previous = links[i].previous;
-  }
-  return answer;
+  return system_events::waitAny<Win32Sync>(events, count, milliseconds);
 }
 
 // ---- Thread ----
