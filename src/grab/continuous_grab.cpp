@@ -61,7 +61,7 @@ uint32_t continuousGrabThread(void* argument) {
     // A pass whose fetch timed out has no new frame: nothing is processed,
     // put again or announced.
     if (fetched >= 0) {
-          putPipelineFrame(pipeline, destination);
+      putPipelineFrame(pipeline, destination);
       announceFrameEnd(slot, destination);
     }
 

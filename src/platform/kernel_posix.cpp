@@ -20,11 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The lock and condition variable of the system events (system_events.h).
+// The condition variable of the system events (system_events.h), which
+// sleeps on their EventLock, a mutex.
 struct PosixSync {
-  using Lock = std::mutex;
   using Condition = std::condition_variable;
-  using Hold = std::unique_lock<std::mutex>;
   using Deadline = Clock::time_point;
 
   static Deadline deadlineAfter(uint32_t milliseconds) {
@@ -33,7 +32,8 @@ struct PosixSync {
   static void wakeOne(Condition& condition) { condition.notify_one(); }
   static void wakeAll(Condition& condition) { condition.notify_all(); }
   template <class Done>
-  static bool sleepUntil(Condition& condition, Hold& hold, bool infinite, Deadline deadline, Done done) {
+  static bool sleepUntil(Condition& condition, system_events::Hold& hold, bool infinite, Deadline deadline,
+                         Done done) {
     if (!infinite) return condition.wait_until(hold, deadline, done);
     condition.wait(hold, done);
     return true;

@@ -23,27 +23,13 @@ struct LockState {
 
 namespace {
 
-// The lock and condition variable of the system events (system_events.h):
-// a slim reader/writer lock, held exclusively, and a CONDITION_VARIABLE.
-// Under Wine each call on a kernel object's event is a round trip to the
-// Wine server (tens of microseconds); these wait and wake in the process.
+// The condition variable of the system events (system_events.h), which
+// sleeps on their EventLock, a slim reader/writer lock. Under Wine each call
+// on a kernel object's event is a round trip to the Wine server (tens of
+// microseconds); these wait and wake in the process.
 struct Win32Sync {
-  struct Lock {
-    SRWLOCK lock = SRWLOCK_INIT;
-  };
   struct Condition {
     CONDITION_VARIABLE variable = CONDITION_VARIABLE_INIT;
-  };
-  class [[nodiscard]] Hold {
-   public:
-    explicit Hold(Lock& lock) noexcept : lock_(lock) { AcquireSRWLockExclusive(&lock_.lock); }
-    ~Hold() { ReleaseSRWLockExclusive(&lock_.lock); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    SRWLOCK* held() noexcept { return &lock_.lock; }
-
-   private:
-    Lock& lock_;
   };
   using Deadline = ULONGLONG;  // GetTickCount64
 
@@ -53,7 +39,9 @@ struct Win32Sync {
   // Sleeps again after every wake-up, spurious ones included, for what is
   // left of the time.
   template <class Done>
-  static bool sleepUntil(Condition& condition, Hold& hold, bool infinite, Deadline deadline, Done done) {
+  static bool sleepUntil(Condition& condition, system_events::Hold& hold, bool infinite, Deadline deadline,
+                         Done done) {
+    const auto held = reinterpret_cast<PSRWLOCK>(&hold.mutex()->word);
     while (!done()) {
       DWORD wait = INFINITE;
       if (!infinite) {
@@ -61,7 +49,7 @@ struct Win32Sync {
         if (now >= deadline) return false;
         wait = static_cast<DWORD>(deadline - now);
       }
-      SleepConditionVariableSRW(&condition.variable, hold.held(), wait, 0);
+      SleepConditionVariableSRW(&condition.variable, held, wait, 0);
     }
     return true;
   }

@@ -6,26 +6,29 @@
 // of these calls is a round trip to the Wine server; the handoffs have the
 // same happens-before edges as Win32 events.
 //
-// `Sync` supplies:
-//   Lock, Condition          default-constructible, neither copied nor moved
-//   Hold                     holds a Lock for its scope: Hold hold(lock)
+// The lock is the layer's EventLock (kernel_common.h); `Sync` supplies:
+//   Condition                default-constructible, neither copied nor moved
 //   Deadline                 deadlineAfter(milliseconds)
 //   wakeOne(c), wakeAll(c)
-//   sleepUntil(c, hold, infinite, deadline, done): sleeps on `c` until
-//     done() or, unless `infinite`, the deadline; answers done()
+//   sleepUntil(c, hold, infinite, deadline, done): sleeps on `c`, releasing
+//     the held lock, until done() or, unless `infinite`, the deadline;
+//     answers done()
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "platform/kernel.h"
 #include "platform/kernel_common.h"
 
 namespace vortane::platform::system_events {
 
+using Hold = std::unique_lock<EventLock>;
+
 // One waitForAny call: the events it waits on wake it through this.
 template <class Sync>
 struct AnyWaiter {
-  typename Sync::Lock lock;
+  EventLock lock;
   typename Sync::Condition wake;
   bool woken = false;  // guarded by lock
 };
@@ -40,7 +43,7 @@ struct WaiterLink {
 
 template <class Sync>
 struct EventCore {
-  typename Sync::Lock lock;  // guards signalled and waiters
+  EventLock lock;  // guards signalled and waiters
   typename Sync::Condition changed;
   bool signalled = false;
   WaiterLink<Sync>* waiters = nullptr;
@@ -48,11 +51,11 @@ struct EventCore {
 
 template <class Sync>
 void set(EventCore<Sync>& event) noexcept {
-  typename Sync::Hold hold(event.lock);
+  Hold hold(event.lock);
   event.signalled = true;
   Sync::wakeAll(event.changed);
   for (WaiterLink<Sync>* link = event.waiters; link != nullptr; link = link->next) {
-    typename Sync::Hold waiterHold(link->waiter->lock);
+    Hold waiterHold(link->waiter->lock);
     link->waiter->woken = true;
     Sync::wakeOne(link->waiter->wake);
   }
@@ -60,20 +63,20 @@ void set(EventCore<Sync>& event) noexcept {
 
 template <class Sync>
 void reset(EventCore<Sync>& event) noexcept {
-  typename Sync::Hold hold(event.lock);
+  Hold hold(event.lock);
   event.signalled = false;
 }
 
 template <class Sync>
 bool isSignalled(EventCore<Sync>& event) noexcept {
-  typename Sync::Hold hold(event.lock);
+  Hold hold(event.lock);
   return event.signalled;
 }
 
 template <class Sync>
 bool wait(EventCore<Sync>& event, uint32_t milliseconds) noexcept {
   const auto deadline = Sync::deadlineAfter(milliseconds);
-  typename Sync::Hold hold(event.lock);
+  Hold hold(event.lock);
   return Sync::sleepUntil(event.changed, hold, milliseconds == kInfinite, deadline,
                           [&event] { return event.signalled; });
 }
@@ -92,7 +95,7 @@ int waitAny(Event* const* events, int count, uint32_t milliseconds) noexcept {
   for (int i = 0; i < count; ++i) {
     if (events[i] == nullptr) continue;
     EventCore<Sync>& event = *events[i];
-    typename Sync::Hold hold(event.lock);
+    Hold hold(event.lock);
     links[i].waiter = &waiter;
     links[i].next = event.waiters;
     if (event.waiters != nullptr) event.waiters->previous = &links[i];
@@ -106,14 +109,14 @@ int waitAny(Event* const* events, int count, uint32_t milliseconds) noexcept {
       if (events[i] != nullptr && isSignalled<Sync>(*events[i])) answer = i;
     }
     if (answer != kWaitTimedOut) break;
-    typename Sync::Hold hold(waiter.lock);
+    Hold hold(waiter.lock);
     if (!Sync::sleepUntil(waiter.wake, hold, infinite, deadline, [&waiter] { return waiter.woken; })) break;
     waiter.woken = false;
   }
   for (int i = 0; i < count; ++i) {
     if (links[i].waiter == nullptr) continue;
     EventCore<Sync>& event = *events[i];
-    typename Sync::Hold hold(event.lock);
+    Hold hold(event.lock);
     if (links[i].previous != nullptr) {
       links[i].previous->next = links[i].next;
     } else {
