@@ -181,7 +181,9 @@ TEST_F(ContinuousGrab, EachFrameMakesAtMostThreeOneAndTwoSystemEventCalls) {
   };
   waitFrames(5);
   const Snapshot before = snapshot();
-  waitFrames(before.frameEnds + 100);
+  // One frame put before the first snapshot may end after it: 101 frame
+  // ends make 100 passes at least.
+  waitFrames(before.frameEnds + 101);
   const Snapshot after = snapshot();
   ASSERT_EQ(IMdigHalt(id_), 0);
 
