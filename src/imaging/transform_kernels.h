@@ -11,10 +11,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
+#include <utility>
 
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
@@ -58,18 +62,118 @@ inline VORTANE_STEP_INLINE EvenOdd<V, Isa> scaled(EvenOdd<V, Isa> sums, SharpenS
   return {Isa::scale(sums.even, scale), Isa::scale(sums.odd, scale)};
 }
 
+// The sharpening kernel, one row per non-zero weight K(dy, dx).
+struct KernelTap {
+  int dy;
+  int dx;
+  int weight;
+};
+inline constexpr KernelTap kSharpenTaps[] = {
+    {-2, 0, -1}, {-1, -1, -1}, {-1, 0, -2}, {-1, 1, -4}, {0, -2, -1}, {0, -1, -2},
+    {0, 0, 16},  {0, 2, -1},   {1, -1, -1}, {1, 0, -2},  {2, 0, -1},
+};
+
 // The kernel sum, its weights grouped: +16 at the centre; -1 at (-2, 0),
 // (-1, -1), (0, -2), (0, +2), (+1, -1), (+2, 0); -2 at (-1, 0), (0, -1),
 // (+1, 0); -4 at (-1, +1). tap(dy, dx) gives the samples at that offset (all
 // non-negative, so every shift below is of a non-negative value).
 template <class Tap>
-inline VORTANE_STEP_INLINE auto kernelSum(Tap tap) {
+inline VORTANE_STEP_INLINE constexpr auto kernelSum(Tap tap) {
   using Lanes = decltype(tap(0, 0));
   const Lanes ones = (tap(-1, -1) + tap(1, -1)) + (tap(-2, 0) + tap(2, 0)) + (tap(0, -2) + tap(0, 2));
   const Lanes twos = (tap(-1, 0) + tap(1, 0)) + tap(0, -1);
   const Lanes fours = tap(-1, 1);
   return Lanes((tap(0, 0) << 4) - ones - ((twos + (fours << 1)) << 1));
 }
+
+// The grouping weighs each tap of the table, and nothing else.
+consteval bool kernelSumWeighsTheTable() {
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      int weight = 0;
+      for (const KernelTap& t : kSharpenTaps) weight += t.dy == dy && t.dx == dx ? t.weight : 0;
+      const auto unit = [dy, dx](ptrdiff_t y, ptrdiff_t x) { return y == dy && x == dx ? 1 : 0; };
+      if (kernelSum(unit) != weight) return false;
+    }
+  }
+  return true;
+}
+static_assert(kernelSumWeighsTheTable());
+
+// The rows of the kernel as a set of bits, bit dy + 2 for row dy.
+inline constexpr unsigned kernelRow(int dy) { return 1u << (dy + 2); }
+
+// Σ K(dy, dx) × tap(dy, dx) over the taps of the rows in `Rows`. Every
+// weight is a power of two or its negative, so each product is a shift;
+// the positive and the negative terms are summed apart.
+template <unsigned Rows, class Tap>
+inline VORTANE_STEP_INLINE auto tableSum(Tap tap) {
+  using Lanes = decltype(tap(0, 0));
+  return [&]<size_t... I>(std::index_sequence<I...>) VORTANE_STEP_INLINE {
+    Lanes positive{};
+    Lanes negative{};
+    const auto add = [&]<size_t Index>(std::integral_constant<size_t, Index>) VORTANE_STEP_INLINE {
+      constexpr KernelTap t = kSharpenTaps[Index];
+      if constexpr ((Rows & kernelRow(t.dy)) != 0) {
+        constexpr int magnitude = t.weight < 0 ? -t.weight : t.weight;
+        constexpr int bits = std::countr_zero(static_cast<unsigned>(magnitude));
+        static_assert(magnitude == 1 << bits);
+        const Lanes term = bits == 0 ? tap(t.dy, t.dx) : Lanes(tap(t.dy, t.dx) << bits);
+        if constexpr (t.weight > 0) {
+          positive = positive + term;
+        } else {
+          negative = negative + term;
+        }
+      }
+    };
+    (add(std::integral_constant<size_t, I>{}), ...);
+    return Lanes(positive - negative);
+  }
+  (std::make_index_sequence<std::size(kSharpenTaps)>{});
+}
+
+// The taps of the kernel's rows in `Rows`, mirrored left to right with
+// `reverse`, in pairs of adjacent columns (first, first + 1) of one row, for
+// instruction sets that multiply adjacent samples by two weights and add
+// them. Each tap is in one pair; no pair reaches beyond the columns -2 .. +2
+// that the taps span, so the pairs read only what the taps read.
+struct TapPair {
+  int dy;
+  int first;
+  int weights[2];
+};
+struct TapPairs {
+  TapPair pairs[std::size(kSharpenTaps)];
+  int count;
+};
+consteval TapPairs pairedTaps(unsigned rows, bool reverse) {
+  TapPairs out{};
+  for (int dy = -2; dy <= 2; ++dy) {
+    if ((rows & kernelRow(dy)) == 0) continue;
+    int weights[5] = {};  // by column + 2
+    for (const KernelTap& t : kSharpenTaps) {
+      if (t.dy == dy) weights[(reverse ? -t.dx : t.dx) + 2] = t.weight;
+    }
+    for (int column = 0; column < 5; ++column) {
+      if (weights[column] == 0) continue;
+      // The tap and the one right of it, or, at the right end, the one left.
+      const int first = column + 1 < 5 ? column : column - 1;
+      out.pairs[out.count++] = {dy, first - 2, {weights[first], weights[first + 1]}};
+      weights[first] = 0;
+      weights[first + 1] = 0;
+    }
+  }
+  return out;
+}
+
+consteval bool pairsStayWithinTheTaps(bool reverse) {
+  const TapPairs all = pairedTaps(0x1Fu, reverse);
+  for (int i = 0; i < all.count; ++i) {
+    if (all.pairs[i].first < -2 || all.pairs[i].first + 1 > 2) return false;
+  }
+  return true;
+}
+static_assert(pairsStayWithinTheTaps(false) && pairsStayWithinTheTaps(true));
 
 // Calls body(Isa{}, i) for i = begin, begin + step, ... while a whole step
 // fits before `end`, then body(Isa::Tail{}, i) for each i left.
@@ -108,54 +212,51 @@ inline constexpr bool kIsEvenOdd<EvenOdd<V, Isa>> = true;
 template <int PixelBytes>
 using SampleOf = std::conditional_t<PixelBytes == 2, uint16_t, uint8_t>;
 
-// Sharpens samples [x, end) of `Rows` rows one after the other, 1 or 2,
-// whose neighbourhood rows are rows[0 .. Rows + 3] (row y - 2 to
-// y + Rows + 1), handing each step's centre samples and corrections of row
-// y + r to sink(isa, r, x, centre, correction). With `Finish.reverse` the
-// kernel is mirrored left to right, so that the corrections are those of the
-// horizontally mirrored rows, and the steps run from right to left, so that
-// their reversed stores go out as one forward stream. Unless `ahead` is
-// null, each step prefetches its place in the rows ahead[0 .. Rows - 1],
-// rows further on. Two rows share four rows of their neighbourhoods, whose
-// loads their steps share.
+// Sharpens samples [x, end) of one row, whose neighbourhood rows are
+// rows[0 .. 4] (row y - 2 to y + 2), handing each step's centre samples and
+// corrections to sink(isa, x, centre, correction). With `Finish.reverse`
+// the kernel is mirrored left to right, so that the corrections are those
+// of the horizontally mirrored row, and the steps run from right to left,
+// so that their reversed stores go out as one forward stream. Unless
+// `ahead` is null, each step prefetches its place in that row, further on.
 //
 // On the SIMD paths a tap at an odd column offset needs no load of its own:
 // the samples one column to the left of the even lanes are the odd lanes of
 // the load one column further left, and those one column to the right of the
 // odd lanes are the even lanes of the load one column further right. So all
-// taps of a row come from loads at even offsets, which the taps share.
-template <class Isa, class Sample, StoreFinish Finish, int Rows = 1, class Sink>
-void sharpenSpan(const uint8_t* const* rows, const uint8_t* const* ahead, ptrdiff_t x, ptrdiff_t end,
-                 SharpenScale scale, Sink sink) {
-  const auto step = [&](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
+// taps of a row come from loads at even offsets, which the taps share. An
+// instruction set may sum some rows' taps its own way from the samples as
+// loaded (pairedKernelSum).
+template <class Isa, class Sample, StoreFinish Finish, class Sink>
+inline VORTANE_STEP_INLINE void sharpenSpan(const uint8_t* const* rows, const uint8_t* ahead, ptrdiff_t x,
+                                            ptrdiff_t end, SharpenScale scale, Sink sink) {
+  // The steps hold the row pointers as values: read through `rows`, they
+  // would be read again after every store.
+  std::array<const uint8_t*, 5> rowsHere;
+  std::copy_n(rows, 5, rowsHere.begin());
+  const auto step = [=](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
-    if (ahead != nullptr) {
-      for (int r = 0; r < Rows; ++r) __builtin_prefetch(ahead[r] + at * ptrdiff_t{sizeof(Sample)});
-    }
+    if (ahead != nullptr) __builtin_prefetch(ahead + at * ptrdiff_t{sizeof(Sample)});
     const auto load = [&](ptrdiff_t row, ptrdiff_t dx) VORTANE_STEP_INLINE {
-      return Lanes::template load<Sample>(rows[row] + (at + dx) * ptrdiff_t{sizeof(Sample)});
+      return Lanes::template load<Sample>(rowsHere[row] + (at + dx) * ptrdiff_t{sizeof(Sample)});
     };
-    const auto tapsOf = [&](ptrdiff_t centreRow) VORTANE_STEP_INLINE {
-      return [&, centreRow](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
-        using Taps = decltype(load(0, 0));
-        if constexpr (Finish.reverse) dx = -dx;
-        if constexpr (kIsEvenOdd<Taps>) {
-          if (dx % 2 != 0) return Taps{load(centreRow + dy, dx - 1).odd, load(centreRow + dy, dx + 1).even};
-        }
-        return load(centreRow + dy, dx);
-      };
+    const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
+      using Taps = decltype(load(0, 0));
+      if constexpr (Finish.reverse) dx = -dx;
+      if constexpr (kIsEvenOdd<Taps>) {
+        if (dx % 2 != 0) return Taps{load(2 + dy, dx - 1).odd, load(2 + dy, dx + 1).even};
+      }
+      return load(2 + dy, dx);
     };
-    if constexpr (Rows == 1) {
-      const auto tap = tapsOf(2);
-      sink(isa, 0, at, tap(0, 0), scaled<Lanes>(kernelSum(tap), scale));
-    } else {
-      const auto upper = tapsOf(2);
-      const auto lower = tapsOf(3);
-      const auto upperCorrection = scaled<Lanes>(kernelSum(upper), scale);
-      const auto lowerCorrection = scaled<Lanes>(kernelSum(lower), scale);
-      sink(isa, 0, at, upper(0, 0), upperCorrection);
-      sink(isa, 1, at, lower(0, 0), lowerCorrection);
-    }
+    const auto sum = [&]() VORTANE_STEP_INLINE {
+      if constexpr (sizeof(Sample) == 1 &&
+                    requires { Lanes::template pairedKernelSum<Finish.reverse>(rowsHere.data(), at, tap); }) {
+        return Lanes::template pairedKernelSum<Finish.reverse>(rowsHere.data(), at, tap);
+      } else {
+        return kernelSum(tap);
+      }
+    };
+    sink(isa, at, tap(0, 0), scaled<Lanes>(sum(), scale));
   };
   if constexpr (Finish.reverse) {
     inOverlappingStepsBackward<Isa, Isa::template kSamples<Sample>>(x, end, step);
@@ -171,16 +272,15 @@ ptrdiff_t landingColumn(ptrdiff_t x, ptrdiff_t count, ptrdiff_t width) {
   return Finish.reverse ? width - x - count : x;
 }
 
-template <class Isa, class Sample, StoreFinish Finish, int Rows = 1>
-void sharpenRows(const uint8_t* const* rows, const uint8_t* const* ahead, uint8_t* out, ptrdiff_t rowBytes,
-                 ptrdiff_t width, SharpenScale scale) {
-  const auto store = [=](auto isa, ptrdiff_t row, ptrdiff_t x, auto centre, auto correction) VORTANE_STEP_INLINE {
+template <class Isa, class Sample, StoreFinish Finish>
+inline VORTANE_STEP_INLINE void sharpenRow(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out,
+                                           ptrdiff_t width, SharpenScale scale) {
+  const auto store = [=](auto isa, ptrdiff_t x, auto centre, auto correction) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
     const ptrdiff_t column = landingColumn<Finish>(x, Lanes::template kSamples<Sample>, width);
-    Lanes::template store<Sample, Finish>(out + row * rowBytes + column * ptrdiff_t{sizeof(Sample)},
-                                          centre + correction);
+    Lanes::template store<Sample, Finish>(out + column * ptrdiff_t{sizeof(Sample)}, centre + correction);
   };
-  sharpenSpan<Isa, Sample, Finish, Rows>(rows, ahead, 2, width - 2, scale, store);
+  sharpenSpan<Isa, Sample, Finish>(rows, ahead, 2, width - 2, scale, store);
 }
 
 // 16-bit frames carry the cameras' 10-bit samples. While every sample of
@@ -223,9 +323,7 @@ void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_
 // ahead of the one that enters the neighbourhood: the hardware prefetchers
 // lose rows that come bottom to top or are read right to left (as in the
 // mirrors, see mirrorRows). Other rows read top to bottom, left to right
-// go without: there the prefetches only cost. Mono8 rows that run two at a
-// time prefetch always: reading six rows at once, they ran at 0.88 of their
-// speed without.
+// go without: there the prefetches only cost.
 inline constexpr ptrdiff_t kRowPrefetchBytes = 4096;
 
 inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
@@ -248,8 +346,8 @@ inline RowSpan sharpenedRowsOf(ptrdiff_t height, RowSpan span) {
 // into the destination's rows of `band`; rowDone(y) after each. The
 // destination's border is left as it is.
 template <class Isa, class Sample, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                 RowSpan band, SharpenScale scale, RowDone rowDone) {
+void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height, RowSpan band,
+                 SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = ptrdiff_t{width} * ptrdiff_t{sizeof(Sample)};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
   // Rows y - 2 .. y + 2 below the limit, one bit each (16-bit samples only).
@@ -261,24 +359,7 @@ void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32
   };
   if (band.first >= band.end) return;
   for (ptrdiff_t y = band.first - 2; y < band.first + 2; ++y) noteRow(y);
-  ptrdiff_t y = band.first;
-  // Mono8 rows two at a time where there are 16 vector registers (x86-64):
-  // their neighbourhoods share four rows, whose loads and splits the two
-  // rows' steps share (a tenth faster than one row at a time). With the 8 of
-  // the i386 build the pair spills; one row at a time ran 2 to 7 % faster
-  // there.
-  if constexpr (sizeof(Sample) == 1 && sizeof(void*) == 8) {
-    for (; y + 1 < band.end; y += 2) {
-      const uint8_t* const rows[6] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y),
-                                      sourceRow(y + 1), sourceRow(y + 2), sourceRow(y + 3)};
-      const uint8_t* const ahead[2] = {sourceRow(std::min<ptrdiff_t>(y + 2 + rowsAhead, height - 1)),
-                                       sourceRow(std::min<ptrdiff_t>(y + 3 + rowsAhead, height - 1))};
-      sharpenRows<Isa, Sample, Finish, 2>(rows, ahead, destination + y * rowBytes, rowBytes, width, scale);
-      rowDone(y);
-      rowDone(y + 1);
-    }
-  }
-  for (; y < band.end; ++y) {
+  for (ptrdiff_t y = band.first; y < band.end; ++y) {
     noteRow(y + 2);
     const uint8_t* const rows[5] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y), sourceRow(y + 1),
                                     sourceRow(y + 2)};
@@ -287,7 +368,7 @@ void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32
     if (sizeof(Sample) == 2 && narrowRows == 0x1Fu) {
       sharpenNarrowWords<Isa, Finish>(rows, ahead, out, width, scale);
     } else {
-      sharpenRows<Isa, Sample, Finish>(rows, ahead == nullptr ? nullptr : &ahead, out, rowBytes, width, scale);
+      sharpenRow<Isa, Sample, Finish>(rows, ahead, out, width, scale);
     }
     rowDone(y);
   }
@@ -326,12 +407,12 @@ void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int
                                       ring[(y + 1) % 5] + 2, ring[(y + 2) % 5] + 2};
       const uint8_t* const centre = sourceRow(y) + 3 * first;
       uint8_t* const out = destination + y * rowBytes;
-      sharpenSpan<Isa, uint8_t, Finish>(rows, nullptr, 0, count, scale, [&](auto isa, ptrdiff_t, ptrdiff_t x, auto,
-                                                                             auto correction) VORTANE_STEP_INLINE {
-        using Lanes = decltype(isa);
-        const ptrdiff_t column = landingColumn<Finish>(first + x, Lanes::template kSamples<uint8_t>, width);
-        Lanes::template correctColourPixels<Finish>(centre + 3 * x, out + 3 * column, correction);
-      });
+      sharpenSpan<Isa, uint8_t, Finish>(
+          rows, nullptr, 0, count, scale, [&](auto isa, ptrdiff_t x, auto, auto correction) VORTANE_STEP_INLINE {
+            using Lanes = decltype(isa);
+            const ptrdiff_t column = landingColumn<Finish>(first + x, Lanes::template kSamples<uint8_t>, width);
+            Lanes::template correctColourPixels<Finish>(centre + 3 * x, out + 3 * column, correction);
+          });
       if (first == 2) rowDone(y);
     }
   }
@@ -367,11 +448,11 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
       return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), false, destination,
                                                       width, height, rows, scale, rowDone);
     case ImageKindMono16:
-      return sharpenOfPixelBytes<Isa, 2, kPlainStore>(sourceRows(source, 2 * ptrdiff_t{width}, height, false),
-                                                      false, destination, width, height, rows, scale, rowDone);
+      return sharpenOfPixelBytes<Isa, 2, kPlainStore>(sourceRows(source, 2 * ptrdiff_t{width}, height, false), false,
+                                                      destination, width, height, rows, scale, rowDone);
     case ImageKindRgb24:
-      return sharpenOfPixelBytes<Isa, 3, kPlainStore>(sourceRows(source, 3 * ptrdiff_t{width}, height, false),
-                                                      false, destination, width, height, rows, scale, rowDone);
+      return sharpenOfPixelBytes<Isa, 3, kPlainStore>(sourceRows(source, 3 * ptrdiff_t{width}, height, false), false,
+                                                      destination, width, height, rows, scale, rowDone);
     default:
       return;
   }
@@ -462,8 +543,8 @@ void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, pt
       flipColumns ? std::max<ptrdiff_t>(2, (kReversedRowPrefetchBytes + rowBytes - 1) / rowBytes) : 1;
   const auto sourceRow = [&](ptrdiff_t r) { return source + (flipRows ? height - 1 - r : r) * rowBytes; };
   for (ptrdiff_t r = span.first; r < span.end; ++r) {
-    mirrorRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + rowsAhead, height - 1)),
-                               destination + r * rowBytes, width, flipColumns, invert);
+    mirrorRow<Isa, PixelBytes>(sourceRow(r), sourceRow(std::min(r + rowsAhead, height - 1)), destination + r * rowBytes,
+                               width, flipColumns, invert);
   }
 }
 
@@ -559,7 +640,7 @@ void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, 
   borderRowIfInSpan(0);
   borderRowIfInSpan(1);
   sharpenOfPixelBytes<Isa, PixelBytes, Finish>(sourceRow, flipRows || Finish.reverse, destination, width, height,
-                                                sharpenedRowsOf(height, span), scale, rowEnds);
+                                               sharpenedRowsOf(height, span), scale, rowEnds);
   borderRowIfInSpan(height - 2);
   borderRowIfInSpan(height - 1);
 }
@@ -567,12 +648,15 @@ void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, 
 template <class Isa, int PixelBytes>
 void sharpenFusedAs(bool reverse, bool invert, const uint8_t* source, uint8_t* destination, ptrdiff_t width,
                     ptrdiff_t height, RowSpan span, bool flipRows, SharpenScale scale) {
-  if (reverse && invert) return sharpenFused<Isa, PixelBytes, StoreFinish{true, true}>(source, destination, width,
-                                                                                        height, span, flipRows, scale);
-  if (reverse) return sharpenFused<Isa, PixelBytes, StoreFinish{true, false}>(source, destination, width, height,
-                                                                               span, flipRows, scale);
-  if (invert) return sharpenFused<Isa, PixelBytes, StoreFinish{false, true}>(source, destination, width, height,
-                                                                              span, flipRows, scale);
+  if (reverse && invert)
+    return sharpenFused<Isa, PixelBytes, StoreFinish{true, true}>(source, destination, width, height, span, flipRows,
+                                                                  scale);
+  if (reverse)
+    return sharpenFused<Isa, PixelBytes, StoreFinish{true, false}>(source, destination, width, height, span, flipRows,
+                                                                   scale);
+  if (invert)
+    return sharpenFused<Isa, PixelBytes, StoreFinish{false, true}>(source, destination, width, height, span, flipRows,
+                                                                   scale);
   sharpenFused<Isa, PixelBytes, kPlainStore>(source, destination, width, height, span, flipRows, scale);
 }
 
@@ -594,12 +678,10 @@ void transformRows(const uint8_t* source, uint8_t* destination, int32_t width, i
   }
   const SharpenScale scale = sharpenScale(strength);
   if (pixelBytes == 1) {
-    return sharpenFusedAs<Isa, 1>(flipColumns, steps.invert, source, destination, width, height, span, flipRows,
-                                  scale);
+    return sharpenFusedAs<Isa, 1>(flipColumns, steps.invert, source, destination, width, height, span, flipRows, scale);
   }
   if (pixelBytes == 2) {
-    return sharpenFusedAs<Isa, 2>(flipColumns, steps.invert, source, destination, width, height, span, flipRows,
-                                  scale);
+    return sharpenFusedAs<Isa, 2>(flipColumns, steps.invert, source, destination, width, height, span, flipRows, scale);
   }
   sharpenFusedAs<Isa, 3>(flipColumns, steps.invert, source, destination, width, height, span, flipRows, scale);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
@@ -168,6 +169,32 @@ struct Avx2 {
       return EvenOdd<WideSum, Avx2>{WideSum(_mm256_and_si256(v, _mm256_set1_epi32(0xFFFF))),
                                     WideSum(_mm256_srli_epi32(v, 16))};
     }
+  }
+
+  // The kernel sums of 32 8-bit samples of rows[2], whose neighbourhood
+  // rows are rows[0 .. 4], tap(dy, dx) giving their split samples. The
+  // rows just above and below, with three and two taps, go by pairs of
+  // taps (kernels::pairedTaps): each pair is one multiply-add of adjacent
+  // bytes as loaded, for the even samples from a load at the pair's first
+  // column and for the odd ones from a load one column further right. The
+  // other rows' taps come split, as most of them share their loads with the
+  // centre samples.
+  static constexpr unsigned kPairedRows = kernels::kernelRow(-1) | kernels::kernelRow(1);
+
+  template <bool Reverse, class Tap>
+  static EvenOdd<NarrowSum, Avx2> pairedKernelSum(const uint8_t* const* rows, ptrdiff_t at, Tap tap) {
+    static constexpr kernels::TapPairs kPairs = kernels::pairedTaps(kPairedRows, Reverse);
+    const auto split = kernels::tableSum<0x1Fu & ~kPairedRows>(tap);
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+      const auto product = [&](const kernels::TapPair& pair, ptrdiff_t parity) {
+        const auto weights = static_cast<int16_t>((pair.weights[0] & 0xFF) | (pair.weights[1] << 8));
+        const uint8_t* const p = rows[2 + pair.dy] + at + pair.first + parity;
+        return NarrowSum(_mm256_maddubs_epi16(loadu(p), _mm256_set1_epi16(weights)));
+      };
+      return EvenOdd<NarrowSum, Avx2>{split.even + (product(kPairs.pairs[I], 0) + ...),
+                                      split.odd + (product(kPairs.pairs[I], 1) + ...)};
+    }
+    (std::make_index_sequence<kPairs.count>{});
   }
 
   static NarrowSum scale(NarrowSum sums, SharpenScale scale) {
