@@ -7,7 +7,9 @@
 // Sharpening works on lanes of samples widened to 16 bits (8-bit samples,
 // sums within ±4080) or 32 bits (16-bit samples). SIMD loads split a vector
 // of samples into its even and odd samples, each widened in place, so
-// results go back into pixel order without lane-crossing shuffles.
+// results go back into pixel order without lane-crossing shuffles. An
+// instruction set may instead sum the taps of 8-bit rows in the order of
+// its byte unpacks (LowHigh), two taps per multiply-add.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <cstring>
 #include <iterator>
 #include <type_traits>
-#include <utility>
 
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
@@ -53,6 +54,23 @@ inline VORTANE_STEP_INLINE EvenOdd<V, Isa> operator<<(EvenOdd<V, Isa> a, int bit
   return {a.even << bits, a.odd << bits};
 }
 
+// The samples of one vector step in the order of the byte unpacks: `low`
+// holds bytes 0..7 and 16..23 of the step, `high` bytes 8..15 and 24..31,
+// each widened; packing the two back restores pixel order.
+template <class V, class Isa>
+struct LowHigh {
+  V low;
+  V high;
+};
+template <class V, class Isa>
+inline VORTANE_STEP_INLINE LowHigh<V, Isa> operator+(LowHigh<V, Isa> a, LowHigh<V, Isa> b) {
+  return {a.low + b.low, a.high + b.high};
+}
+template <class V, class Isa>
+inline VORTANE_STEP_INLINE LowHigh<V, Isa> operator<<(LowHigh<V, Isa> a, int bits) {
+  return {a.low << bits, a.high << bits};
+}
+
 template <class Isa, class V>
 inline VORTANE_STEP_INLINE V scaled(V sums, SharpenScale scale) {
   return Isa::scale(sums, scale);
@@ -60,6 +78,10 @@ inline VORTANE_STEP_INLINE V scaled(V sums, SharpenScale scale) {
 template <class Isa, class V>
 inline VORTANE_STEP_INLINE EvenOdd<V, Isa> scaled(EvenOdd<V, Isa> sums, SharpenScale scale) {
   return {Isa::scale(sums.even, scale), Isa::scale(sums.odd, scale)};
+}
+template <class Isa, class V>
+inline VORTANE_STEP_INLINE LowHigh<V, Isa> scaled(LowHigh<V, Isa> sums, SharpenScale scale) {
+  return {Isa::scale(sums.low, scale), Isa::scale(sums.high, scale)};
 }
 
 // The sharpening kernel, one row per non-zero weight K(dy, dx).
@@ -100,80 +122,36 @@ consteval bool kernelSumWeighsTheTable() {
 }
 static_assert(kernelSumWeighsTheTable());
 
-// The rows of the kernel as a set of bits, bit dy + 2 for row dy.
-inline constexpr unsigned kernelRow(int dy) { return 1u << (dy + 2); }
-
-// Σ K(dy, dx) × tap(dy, dx) over the taps of the rows in `Rows`. Every
-// weight is a power of two or its negative, so each product is a shift;
-// the positive and the negative terms are summed apart.
-template <unsigned Rows, class Tap>
-inline VORTANE_STEP_INLINE auto tableSum(Tap tap) {
-  using Lanes = decltype(tap(0, 0));
-  return [&]<size_t... I>(std::index_sequence<I...>) VORTANE_STEP_INLINE {
-    Lanes positive{};
-    Lanes negative{};
-    const auto add = [&]<size_t Index>(std::integral_constant<size_t, Index>) VORTANE_STEP_INLINE {
-      constexpr KernelTap t = kSharpenTaps[Index];
-      if constexpr ((Rows & kernelRow(t.dy)) != 0) {
-        constexpr int magnitude = t.weight < 0 ? -t.weight : t.weight;
-        constexpr int bits = std::countr_zero(static_cast<unsigned>(magnitude));
-        static_assert(magnitude == 1 << bits);
-        const Lanes term = bits == 0 ? tap(t.dy, t.dx) : Lanes(tap(t.dy, t.dx) << bits);
-        if constexpr (t.weight > 0) {
-          positive = positive + term;
-        } else {
-          negative = negative + term;
-        }
-      }
-    };
-    (add(std::integral_constant<size_t, I>{}), ...);
-    return Lanes(positive - negative);
+// The weight of the centre tap, a power of two: 1 << kCentreShift.
+consteval int centreShift() {
+  for (const KernelTap& t : kSharpenTaps) {
+    if (t.dy == 0 && t.dx == 0) return std::countr_zero(static_cast<unsigned>(t.weight));
   }
-  (std::make_index_sequence<std::size(kSharpenTaps)>{});
+  return -1;
 }
+inline constexpr int kCentreShift = centreShift();
+static_assert(kCentreShift > 0);
 
-// The taps of the kernel's rows in `Rows`, mirrored left to right with
-// `reverse`, in pairs of adjacent columns (first, first + 1) of one row, for
-// instruction sets that multiply adjacent samples by two weights and add
-// them. Each tap is in one pair; no pair reaches beyond the columns -2 .. +2
-// that the taps span, so the pairs read only what the taps read.
-struct TapPair {
-  int dy;
-  int first;
-  int weights[2];
-};
-struct TapPairs {
-  TapPair pairs[std::size(kSharpenTaps)];
+// The taps other than the centre, mirrored left to right with `reverse`,
+// two by two in the order of the table, for instruction sets that multiply
+// the interleaved samples of two taps by their two weights and add them.
+struct TapCouples {
+  KernelTap couples[std::size(kSharpenTaps) / 2][2];
   int count;
 };
-consteval TapPairs pairedTaps(unsigned rows, bool reverse) {
-  TapPairs out{};
-  for (int dy = -2; dy <= 2; ++dy) {
-    if ((rows & kernelRow(dy)) == 0) continue;
-    int weights[5] = {};  // by column + 2
-    for (const KernelTap& t : kSharpenTaps) {
-      if (t.dy == dy) weights[(reverse ? -t.dx : t.dx) + 2] = t.weight;
-    }
-    for (int column = 0; column < 5; ++column) {
-      if (weights[column] == 0) continue;
-      // The tap and the one right of it, or, at the right end, the one left.
-      const int first = column + 1 < 5 ? column : column - 1;
-      out.pairs[out.count++] = {dy, first - 2, {weights[first], weights[first + 1]}};
-      weights[first] = 0;
-      weights[first + 1] = 0;
-    }
+consteval TapCouples coupledTaps(bool reverse) {
+  TapCouples out{};
+  int taken = 0;
+  for (KernelTap t : kSharpenTaps) {
+    if (t.dy == 0 && t.dx == 0) continue;
+    if (reverse) t.dx = -t.dx;
+    out.couples[taken / 2][taken % 2] = t;
+    ++taken;
   }
+  out.count = taken / 2;
   return out;
 }
-
-consteval bool pairsStayWithinTheTaps(bool reverse) {
-  const TapPairs all = pairedTaps(0x1Fu, reverse);
-  for (int i = 0; i < all.count; ++i) {
-    if (all.pairs[i].first < -2 || all.pairs[i].first + 1 > 2) return false;
-  }
-  return true;
-}
-static_assert(pairsStayWithinTheTaps(false) && pairsStayWithinTheTaps(true));
+static_assert(coupledTaps(false).count * 2 + 1 == std::size(kSharpenTaps));
 
 // Calls body(Isa{}, i) for i = begin, begin + step, ... while a whole step
 // fits before `end`, then body(Isa::Tail{}, i) for each i left.
@@ -224,10 +202,10 @@ using SampleOf = std::conditional_t<PixelBytes == 2, uint16_t, uint8_t>;
 // the samples one column to the left of the even lanes are the odd lanes of
 // the load one column further left, and those one column to the right of the
 // odd lanes are the even lanes of the load one column further right. So all
-// taps of a row come from loads at even offsets, which the taps share. An
-// instruction set may sum some rows' taps its own way from the samples as
-// loaded (pairedKernelSum).
-template <class Isa, class Sample, StoreFinish Finish, class Sink>
+// taps of a row come from loads at even offsets, which the taps share.
+// With `ByteSteps`, an instruction set that has its own step for 8-bit
+// samples (byteStep, with its own lane order) runs that step instead.
+template <class Isa, class Sample, StoreFinish Finish, bool ByteSteps = true, class Sink>
 inline VORTANE_STEP_INLINE void sharpenSpan(const uint8_t* const* rows, const uint8_t* ahead, ptrdiff_t x,
                                             ptrdiff_t end, SharpenScale scale, Sink sink) {
   // The steps hold the row pointers as values: read through `rows`, they
@@ -248,15 +226,12 @@ inline VORTANE_STEP_INLINE void sharpenSpan(const uint8_t* const* rows, const ui
       }
       return load(2 + dy, dx);
     };
-    const auto sum = [&]() VORTANE_STEP_INLINE {
-      if constexpr (sizeof(Sample) == 1 &&
-                    requires { Lanes::template pairedKernelSum<Finish.reverse>(rowsHere.data(), at, tap); }) {
-        return Lanes::template pairedKernelSum<Finish.reverse>(rowsHere.data(), at, tap);
-      } else {
-        return kernelSum(tap);
-      }
-    };
-    sink(isa, at, tap(0, 0), scaled<Lanes>(sum(), scale));
+    if constexpr (ByteSteps && sizeof(Sample) == 1 && requires { typename Lanes::ByteStep; }) {
+      const auto bytes = Lanes::template byteStep<Finish.reverse>(rowsHere.data(), at);
+      sink(isa, at, bytes.centre, scaled<Lanes>(bytes.sums, scale));
+    } else {
+      sink(isa, at, tap(0, 0), scaled<Lanes>(kernelSum(tap), scale));
+    }
   };
   if constexpr (Finish.reverse) {
     inOverlappingStepsBackward<Isa, Isa::template kSamples<Sample>>(x, end, step);
@@ -407,7 +382,9 @@ void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int
                                       ring[(y + 1) % 5] + 2, ring[(y + 2) % 5] + 2};
       const uint8_t* const centre = sourceRow(y) + 3 * first;
       uint8_t* const out = destination + y * rowBytes;
-      sharpenSpan<Isa, uint8_t, Finish>(
+      // In the split lanes: the byte steps' interleaving costs the colour
+      // kernel more than it saves, as its corrections are shuffled again.
+      sharpenSpan<Isa, uint8_t, Finish, false>(
           rows, nullptr, 0, count, scale, [&](auto isa, ptrdiff_t x, auto, auto correction) VORTANE_STEP_INLINE {
             using Lanes = decltype(isa);
             const ptrdiff_t column = landingColumn<Finish>(first + x, Lanes::template kSamples<uint8_t>, width);

@@ -171,30 +171,32 @@ struct Avx2 {
     }
   }
 
-  // The kernel sums of 32 8-bit samples of rows[2], whose neighbourhood
-  // rows are rows[0 .. 4], tap(dy, dx) giving their split samples. The
-  // rows just above and below, with three and two taps, go by pairs of
-  // taps (kernels::pairedTaps): each pair is one multiply-add of adjacent
-  // bytes as loaded, for the even samples from a load at the pair's first
-  // column and for the odd ones from a load one column further right. The
-  // other rows' taps come split, as most of them share their loads with the
-  // centre samples.
-  static constexpr unsigned kPairedRows = kernels::kernelRow(-1) | kernels::kernelRow(1);
-
-  template <bool Reverse, class Tap>
-  static EvenOdd<NarrowSum, Avx2> pairedKernelSum(const uint8_t* const* rows, ptrdiff_t at, Tap tap) {
-    static constexpr kernels::TapPairs kPairs = kernels::pairedTaps(kPairedRows, Reverse);
-    const auto split = kernels::tableSum<0x1Fu & ~kPairedRows>(tap);
+  // The centre samples and kernel sums of 32 8-bit samples of rows[2],
+  // whose neighbourhood rows are rows[0 .. 4], in the order of the byte
+  // unpacks: each couple of taps (kernels::coupledTaps) interleaves its two
+  // loads and multiplies them by its two weights in one multiply-add.
+  using Bytes = kernels::LowHigh<NarrowSum, Avx2>;
+  struct ByteStep {
+    Bytes centre;
+    Bytes sums;
+  };
+  template <bool Reverse>
+  static ByteStep byteStep(const uint8_t* const* rows, ptrdiff_t at) {
+    static constexpr kernels::TapCouples kCouples = kernels::coupledTaps(Reverse);
+    const __m256i c = loadu(rows[2] + at);
+    const Bytes centre{NarrowSum(_mm256_unpacklo_epi8(c, _mm256_setzero_si256())),
+                       NarrowSum(_mm256_unpackhi_epi8(c, _mm256_setzero_si256()))};
     return [&]<size_t... I>(std::index_sequence<I...>) {
-      const auto product = [&](const kernels::TapPair& pair, ptrdiff_t parity) {
-        const auto weights = static_cast<int16_t>((pair.weights[0] & 0xFF) | (pair.weights[1] << 8));
-        const uint8_t* const p = rows[2 + pair.dy] + at + pair.first + parity;
-        return NarrowSum(_mm256_maddubs_epi16(loadu(p), _mm256_set1_epi16(weights)));
+      const auto product = [&](const kernels::KernelTap(&couple)[2]) {
+        const __m256i a = loadu(rows[2 + couple[0].dy] + at + couple[0].dx);
+        const __m256i b = loadu(rows[2 + couple[1].dy] + at + couple[1].dx);
+        const __m256i w = _mm256_set1_epi16(static_cast<int16_t>((couple[0].weight & 0xFF) | (couple[1].weight << 8)));
+        return Bytes{NarrowSum(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w)),
+                     NarrowSum(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w))};
       };
-      return EvenOdd<NarrowSum, Avx2>{split.even + (product(kPairs.pairs[I], 0) + ...),
-                                      split.odd + (product(kPairs.pairs[I], 1) + ...)};
+      return ByteStep{centre, (centre << kernels::kCentreShift) + (product(kCouples.couples[I]) + ...)};
     }
-    (std::make_index_sequence<kPairs.count>{});
+    (std::make_index_sequence<kCouples.count>{});
   }
 
   static NarrowSum scale(NarrowSum sums, SharpenScale scale) {
@@ -231,12 +233,19 @@ struct Avx2 {
     storeu(p, v);
   }
 
-  template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore, class Lanes>
-  static void store(uint8_t* p, Lanes v) {
-    const __m256i packed = sizeof(Sample) == 1
-                               ? _mm256_packus_epi16(__m256i(v.even), __m256i(v.odd))
-                               : clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)));
-    storeFinished<Sample, Finish>(p, inPixelOrder<Sample, Finish.reverse>(packed));
+  // Finished samples, 8 bits (in the order of the byte unpacks) or 16 bits
+  // (split into even and odd lanes), stored as `Finish` says.
+  template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore>
+  static void store(uint8_t* p, Bytes v) {
+    __m256i packed = _mm256_packus_epi16(__m256i(v.low), __m256i(v.high));
+    if constexpr (Finish.reverse) packed = _mm256_shuffle_epi8(packed, loadu(kByteShuffles.reverse));
+    storeFinished<uint8_t, Finish>(p, packed);
+  }
+
+  template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore>
+  static void store(uint8_t* p, EvenOdd<WideSum, Avx2> v) {
+    const __m256i packed = clampToWordCeiling(_mm256_packs_epi32(__m256i(v.even), __m256i(v.odd)));
+    storeFinished<uint16_t, Finish>(p, inPixelOrder<uint16_t, Finish.reverse>(packed));
   }
 
   // 16-bit samples below the narrow limit, 16 to a vector as loaded, their
