@@ -139,7 +139,7 @@ struct TapCouples {
   KernelTap couples[std::size(kSharpenTaps) / 2][2];
   int count;
 };
-consteval TapCouples coupledTaps(bool reverse) {
+constexpr TapCouples coupledTaps(bool reverse) {
   TapCouples out{};
   int taken = 0;
   for (KernelTap t : kSharpenTaps) {
@@ -151,7 +151,9 @@ consteval TapCouples coupledTaps(bool reverse) {
   out.count = taken / 2;
   return out;
 }
-static_assert(coupledTaps(false).count * 2 + 1 == std::size(kSharpenTaps));
+template <bool Reverse>
+inline constexpr TapCouples kCoupledTaps = coupledTaps(Reverse);
+static_assert(kCoupledTaps<false>.count * 2 + 1 == std::size(kSharpenTaps));
 
 // Calls body(Isa{}, i) for i = begin, begin + step, ... while a whole step
 // fits before `end`, then body(Isa::Tail{}, i) for each i left.

@@ -173,7 +173,7 @@ struct Avx2 {
 
   // The centre samples and kernel sums of 32 8-bit samples of rows[2],
   // whose neighbourhood rows are rows[0 .. 4], in the order of the byte
-  // unpacks: each couple of taps (kernels::coupledTaps) interleaves its two
+  // unpacks: each couple of taps (kernels::kCoupledTaps) interleaves its two
   // loads and multiplies them by its two weights in one multiply-add.
   using Bytes = kernels::LowHigh<NarrowSum, Avx2>;
   struct ByteStep {
@@ -182,7 +182,6 @@ struct Avx2 {
   };
   template <bool Reverse>
   static ByteStep byteStep(const uint8_t* const* rows, ptrdiff_t at) {
-    static constexpr kernels::TapCouples kCouples = kernels::coupledTaps(Reverse);
     const __m256i c = loadu(rows[2] + at);
     const Bytes centre{NarrowSum(_mm256_unpacklo_epi8(c, _mm256_setzero_si256())),
                        NarrowSum(_mm256_unpackhi_epi8(c, _mm256_setzero_si256()))};
@@ -194,9 +193,10 @@ struct Avx2 {
         return Bytes{NarrowSum(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w)),
                      NarrowSum(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w))};
       };
-      return ByteStep{centre, (centre << kernels::kCentreShift) + (product(kCouples.couples[I]) + ...)};
+      return ByteStep{centre,
+                      (centre << kernels::kCentreShift) + (product(kernels::kCoupledTaps<Reverse>.couples[I]) + ...)};
     }
-    (std::make_index_sequence<kCouples.count>{});
+    (std::make_index_sequence<kernels::kCoupledTaps<Reverse>.count>{});
   }
 
   static NarrowSum scale(NarrowSum sums, SharpenScale scale) {
