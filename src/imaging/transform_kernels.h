@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <type_traits>
+#include <utility>
 
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
@@ -35,53 +36,55 @@ namespace vortane::kernels {
 // colour kernel's time).
 #define VORTANE_STEP_INLINE __attribute__((always_inline))
 
-// The even and the odd samples of one vector step, each in its own lanes.
+// The samples of one vector step in two vectors of lanes, widened:
+// EvenOdd holds the even and the odd samples; LowHigh holds them in the
+// order of the byte unpacks (`low`: bytes 0..7 and 16..23 of the step,
+// `high`: 8..15 and 24..31), so that packing the two restores pixel order.
+// kHalves names the two members, for the operations below, which act on
+// each half alike.
 template <class V, class Isa>
 struct EvenOdd {
   V even;
   V odd;
+  static constexpr std::pair kHalves{&EvenOdd::even, &EvenOdd::odd};
 };
-template <class V, class Isa>
-inline VORTANE_STEP_INLINE EvenOdd<V, Isa> operator+(EvenOdd<V, Isa> a, EvenOdd<V, Isa> b) {
-  return {a.even + b.even, a.odd + b.odd};
-}
-template <class V, class Isa>
-inline VORTANE_STEP_INLINE EvenOdd<V, Isa> operator-(EvenOdd<V, Isa> a, EvenOdd<V, Isa> b) {
-  return {a.even - b.even, a.odd - b.odd};
-}
-template <class V, class Isa>
-inline VORTANE_STEP_INLINE EvenOdd<V, Isa> operator<<(EvenOdd<V, Isa> a, int bits) {
-  return {a.even << bits, a.odd << bits};
-}
-
-// The samples of one vector step in the order of the byte unpacks: `low`
-// holds bytes 0..7 and 16..23 of the step, `high` bytes 8..15 and 24..31,
-// each widened; packing the two back restores pixel order.
 template <class V, class Isa>
 struct LowHigh {
   V low;
   V high;
+  static constexpr std::pair kHalves{&LowHigh::low, &LowHigh::high};
 };
-template <class V, class Isa>
-inline VORTANE_STEP_INLINE LowHigh<V, Isa> operator+(LowHigh<V, Isa> a, LowHigh<V, Isa> b) {
-  return {a.low + b.low, a.high + b.high};
+
+template <class P>
+concept TwoHalves = requires {
+  P::kHalves;
+};
+
+// P{f(first half), f(second half)}, f taking a pointer to the member.
+template <TwoHalves P, class F>
+inline VORTANE_STEP_INLINE P eachHalf(F f) {
+  return P{f(P::kHalves.first), f(P::kHalves.second)};
 }
-template <class V, class Isa>
-inline VORTANE_STEP_INLINE LowHigh<V, Isa> operator<<(LowHigh<V, Isa> a, int bits) {
-  return {a.low << bits, a.high << bits};
+template <TwoHalves P>
+inline VORTANE_STEP_INLINE P operator+(P a, P b) {
+  return eachHalf<P>([&](auto half) VORTANE_STEP_INLINE { return a.*half + b.*half; });
+}
+template <TwoHalves P>
+inline VORTANE_STEP_INLINE P operator-(P a, P b) {
+  return eachHalf<P>([&](auto half) VORTANE_STEP_INLINE { return a.*half - b.*half; });
+}
+template <TwoHalves P>
+inline VORTANE_STEP_INLINE P operator<<(P a, int bits) {
+  return eachHalf<P>([&](auto half) VORTANE_STEP_INLINE { return a.*half << bits; });
 }
 
 template <class Isa, class V>
 inline VORTANE_STEP_INLINE V scaled(V sums, SharpenScale scale) {
-  return Isa::scale(sums, scale);
-}
-template <class Isa, class V>
-inline VORTANE_STEP_INLINE EvenOdd<V, Isa> scaled(EvenOdd<V, Isa> sums, SharpenScale scale) {
-  return {Isa::scale(sums.even, scale), Isa::scale(sums.odd, scale)};
-}
-template <class Isa, class V>
-inline VORTANE_STEP_INLINE LowHigh<V, Isa> scaled(LowHigh<V, Isa> sums, SharpenScale scale) {
-  return {Isa::scale(sums.low, scale), Isa::scale(sums.high, scale)};
+  if constexpr (TwoHalves<V>) {
+    return eachHalf<V>([&](auto half) VORTANE_STEP_INLINE { return Isa::scale(sums.*half, scale); });
+  } else {
+    return Isa::scale(sums, scale);
+  }
 }
 
 // The sharpening kernel, one row per non-zero weight K(dy, dx).
