@@ -186,6 +186,27 @@ void inOverlappingStepsBackward(ptrdiff_t begin, ptrdiff_t end, Body body) {
   body(Isa{}, begin);
 }
 
+// The steps in the order a kernel with `Finish` stores them: forward, or
+// backward so that reversed stores go out as one forward stream.
+template <class Isa, ptrdiff_t Step, StoreFinish Finish, class Body>
+void inFinishOrder(ptrdiff_t begin, ptrdiff_t end, Body body) {
+  if constexpr (Finish.reverse) {
+    inOverlappingStepsBackward<Isa, Step>(begin, end, body);
+  } else {
+    inOverlappingSteps<Isa, Step>(begin, end, body);
+  }
+}
+
+// The five neighbourhood rows of a row (y - 2 .. y + 2), copied so that the
+// steps hold them as values: read through `rows`, they would be read again
+// after every store (a store of bytes may alias them).
+using NeighbourRows = std::array<const uint8_t*, 5>;
+inline NeighbourRows neighbourRowsOf(const uint8_t* const* rows) {
+  NeighbourRows here;
+  std::copy_n(rows, here.size(), here.begin());
+  return here;
+}
+
 template <class T>
 inline constexpr bool kIsEvenOdd = false;
 template <class V, class Isa>
@@ -213,10 +234,7 @@ using SampleOf = std::conditional_t<PixelBytes == 2, uint16_t, uint8_t>;
 template <class Isa, class Sample, StoreFinish Finish, bool ByteSteps = true, class Sink>
 inline VORTANE_STEP_INLINE void sharpenSpan(const uint8_t* const* rows, const uint8_t* ahead, ptrdiff_t x,
                                             ptrdiff_t end, SharpenScale scale, Sink sink) {
-  // The steps hold the row pointers as values: read through `rows`, they
-  // would be read again after every store.
-  std::array<const uint8_t*, 5> rowsHere;
-  std::copy_n(rows, 5, rowsHere.begin());
+  const NeighbourRows rowsHere = neighbourRowsOf(rows);
   const auto step = [=](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
     if (ahead != nullptr) __builtin_prefetch(ahead + at * ptrdiff_t{sizeof(Sample)});
@@ -238,11 +256,7 @@ inline VORTANE_STEP_INLINE void sharpenSpan(const uint8_t* const* rows, const ui
       sink(isa, at, tap(0, 0), scaled<Lanes>(kernelSum(tap), scale));
     }
   };
-  if constexpr (Finish.reverse) {
-    inOverlappingStepsBackward<Isa, Isa::template kSamples<Sample>>(x, end, step);
-  } else {
-    inOverlappingSteps<Isa, Isa::template kSamples<Sample>>(x, end, step);
-  }
+  inFinishOrder<Isa, Isa::template kSamples<Sample>, Finish>(x, end, step);
 }
 
 // Where the `count` samples of a step at column x of a row of `width` land
@@ -283,20 +297,17 @@ inline bool wordsBelowNarrowLimit(const uint8_t* row, ptrdiff_t count) {
 template <class Isa, StoreFinish Finish>
 void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_t* out, ptrdiff_t width,
                         SharpenScale scale) {
-  const auto step = [&](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
+  const NeighbourRows rowsHere = neighbourRowsOf(rows);
+  const auto step = [=](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
     if (ahead != nullptr) __builtin_prefetch(ahead + at * 2);
     const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
-      return Lanes::loadWords(rows[2 + dy] + (at + (Finish.reverse ? -dx : dx)) * 2);
+      return Lanes::loadWords(rowsHere[2 + dy] + (at + (Finish.reverse ? -dx : dx)) * 2);
     };
     const ptrdiff_t column = landingColumn<Finish>(at, Lanes::template kSamples<uint16_t>, width);
     Lanes::template storeWords<Finish>(out + column * 2, tap(0, 0), Lanes::scaleWords(kernelSum(tap), scale));
   };
-  if constexpr (Finish.reverse) {
-    inOverlappingStepsBackward<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, step);
-  } else {
-    inOverlappingSteps<Isa, Isa::template kSamples<uint16_t>>(2, width - 2, step);
-  }
+  inFinishOrder<Isa, Isa::template kSamples<uint16_t>, Finish>(2, width - 2, step);
 }
 
 // With `prefetch`, source rows are prefetched at least two rows and 4 KB

@@ -233,13 +233,18 @@ struct Avx2 {
     storeu(p, v);
   }
 
+  // A vector of finished samples in pixel order, stored as `Finish` says.
+  template <class Sample, kernels::StoreFinish Finish>
+  static void storeInPixelOrder(uint8_t* p, __m256i v) {
+    if constexpr (Finish.reverse) v = _mm256_shuffle_epi8(v, loadu(halfShufflesOf<Sample>().reverse));
+    storeFinished<Sample, Finish>(p, v);
+  }
+
   // Finished samples, 8 bits (in the order of the byte unpacks) or 16 bits
   // (split into even and odd lanes), stored as `Finish` says.
   template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore>
   static void store(uint8_t* p, Bytes v) {
-    __m256i packed = _mm256_packus_epi16(__m256i(v.low), __m256i(v.high));
-    if constexpr (Finish.reverse) packed = _mm256_shuffle_epi8(packed, loadu(kByteShuffles.reverse));
-    storeFinished<uint8_t, Finish>(p, packed);
+    storeInPixelOrder<uint8_t, Finish>(p, _mm256_packus_epi16(__m256i(v.low), __m256i(v.high)));
   }
 
   template <class Sample, kernels::StoreFinish Finish = kernels::kPlainStore>
@@ -267,9 +272,7 @@ struct Avx2 {
   }
   template <kernels::StoreFinish Finish = kernels::kPlainStore>
   static void storeWords(uint8_t* p, NarrowSum centre, NarrowSum correction) {
-    __m256i v = clampToWordCeiling(_mm256_adds_epi16(__m256i(centre), __m256i(correction)));
-    if constexpr (Finish.reverse) v = _mm256_shuffle_epi8(v, loadu(kWordShuffles.reverse));
-    storeFinished<uint16_t, Finish>(p, v);
+    storeInPixelOrder<uint16_t, Finish>(p, clampToWordCeiling(_mm256_adds_epi16(__m256i(centre), __m256i(correction))));
   }
 
   // 32 pixels as two halves of 16, one in each 128-bit half of the vectors:
@@ -323,10 +326,7 @@ struct Avx2 {
     } else {
       using Sample = std::conditional_t<PixelBytes == 1, uint8_t, uint16_t>;
       constexpr kernels::StoreFinish kReversed{true, false};
-      for (int i = 0; i < 64; i += 32) {
-        const __m256i v = _mm256_shuffle_epi8(loadu(source + 32 - i), loadu(halfShufflesOf<Sample>().reverse));
-        storeFinished<Sample, kReversed>(destination + i, v);
-      }
+      for (int i = 0; i < 64; i += 32) storeInPixelOrder<Sample, kReversed>(destination + i, loadu(source + 32 - i));
     }
   }
 
