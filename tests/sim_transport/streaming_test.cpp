@@ -109,6 +109,27 @@ TEST_F(StreamingTest, FreeRunKeepsToTheFrameRate) {
   EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(29));
 }
 
+// A camera too fast to sleep between frames waits for a buffer while it has
+// none, counts the frames due meanwhile as lost, and fills the next one
+// queued.
+TEST_F(StreamingTest, AFastCameraWithoutABufferLosesTheFramesDueAndFillsTheNextQueued) {
+  ASSERT_EQ(TsimSetFrameRate(0, 1e6), 0);
+  ASSERT_NO_FATAL_FAILURE(stream.open(1, kFrameBytes));
+  ASSERT_NO_FATAL_FAILURE(stream.start());
+  NewBufferEvent event{};
+  ASSERT_EQ(stream.next(event), 0);
+  const int64_t first = frameNumberOf(event);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // thousands of periods, every frame lost
+  ASSERT_EQ(stream.requeue(event.buffer), 0);
+  ASSERT_EQ(stream.next(event), 0) << "queuing the buffer wakes the camera";
+  const int64_t second = frameNumberOf(event);
+  EXPECT_GT(second, first + 1000) << "the frames due while no buffer was queued are numbered";
+  ASSERT_NO_FATAL_FAILURE(stream.stop());
+  const TsimFrameStats stats = statsOf(0);
+  EXPECT_EQ(stats.produced, stats.delivered + stats.lost);
+  EXPECT_GE(stats.lost, static_cast<uint64_t>(second - first - 1));
+}
+
 TEST_F(StreamingTest, SoftwareTriggerMakesOneFramePerCommand) {
   ASSERT_NO_FATAL_FAILURE(camera.setTrigger("Software"));
   ASSERT_NO_FATAL_FAILURE(stream.open(4, kFrameBytes));

@@ -159,6 +159,8 @@ int32_t Simulator::dsQueueBuffer(uint32_t stream, uint32_t buffer) {
   if (queued->place == BufferPlace::Output) std::erase(record->output, buffer);
   queued->place = BufferPlace::Input;
   record->input.push_back(buffer);
+  // A fast free-running camera waits for a buffer when it has none.
+  if (record->input.size() == 1) production_.notify_all();
   return kOk;
 }
 
@@ -340,6 +342,19 @@ void Simulator::streamLoop(std::shared_ptr<StreamRecord> stream, uint64_t run) {
         // Production (re)starts: the first frame one period from now.
         scheduled = true;
         deadline = now + period;
+      }
+      if (period < kShortestSleptPeriod && stream->input.empty()) {
+        // Every frame due before a buffer is queued is lost: wait for one
+        // instead of yielding through them, and count them on waking.
+        production_.wait(hold);
+        const Clock::time_point woken = Clock::now();
+        if (woken > deadline) {
+          const auto missed = static_cast<uint64_t>((woken - deadline) / period);
+          camera.produced += missed;
+          camera.lost += missed;
+          deadline += missed * period;
+        }
+        continue;
       }
       if (now < deadline) {
         if (period >= kShortestSleptPeriod) {
