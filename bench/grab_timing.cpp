@@ -15,8 +15,10 @@
 //     grabbing continuously in one process with processing on, against the
 //     frames they send.
 // Usage: grab_timing [repeats [rows]]   (repeats default 3; each figure is
-// the median; with `rows`, only the frames whose "WxH kind" contains it,
-// e.g. "1920x1200 Rgb24", and neither the idle nor the several cameras)
+// the median; processing off and on run in pairs, and the "on/off" columns
+// give the median of the pairs' ratios; with `rows`, only the frames whose
+// "WxH kind" contains it, e.g. "1920x1200 Rgb24", and neither the idle nor
+// the several cameras)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -296,6 +298,7 @@ struct Row {
   double combinedLimit = 0;  // the copies and the transforms (processing on)
   double latencyP50 = 0, latencyP99 = 0, latencyBudget = 0;
   size_t latencySamples = 0;
+  double pairedRate = 0, pairedLatency = 0;  // processing on: on / off, median of the pairs
 };
 
 // Copies per frame: stream buffer to frameBuffer, frameBuffer to frame
@@ -307,50 +310,79 @@ const char* verdict(bool met) { return met ? "met" : "NOT-met"; }
 
 // Rate: at least 0.8 of the limit (the copies with processing off, the copies
 // and the transforms with it on). Latency: median within the budget, 99th
-// percentile within 4 ms more.
+// percentile within 4 ms more. Rows with processing on end with the paired
+// ratios of their rate and of their median latency against processing off.
 void printRow(const Size& size, const Kind& kind, bool continuous, bool processing, const Row& row) {
   const double limit = processing ? row.combinedLimit : row.copyLimit;
   const bool latencyMet = row.latencyP50 <= row.latencyBudget && row.latencyP99 <= row.latencyBudget + 4.0;
-  std::printf("%4dx%-4d %-6s %-10s %-3s %8.1f %9.1f %6.2f %9.1f %6.2f %7.2f %7.2f %7.2f %4zu %-7s %s\n", size.width,
+  std::printf("%4dx%-4d %-6s %-10s %-3s %8.1f %9.1f %6.2f %9.1f %6.2f %7.2f %7.2f %7.2f %4zu %-7s %-9s", size.width,
               size.height, kind.name, continuous ? "continuous" : "single", processing ? "on" : "off", row.rate,
               row.copyLimit, row.rate / row.copyLimit, row.combinedLimit, row.rate / limit, row.latencyP50,
               row.latencyP99, row.latencyBudget, row.latencySamples, verdict(row.rate >= 0.8 * limit),
               row.latencySamples == 0 ? "unmatched" : verdict(latencyMet));
+  if (processing) {
+    std::printf(" %6.2f %6.2f\n", row.pairedRate, row.pairedLatency);
+  } else {
+    std::printf(" %6s %6s\n", "-", "-");
+  }
 }
 
+// The median over the repeats of on[r] / off[r]: pairs of runs taken one
+// right after the other, so that a change of the machine's state between
+// repeats (where the frames land in the caches, the host's other guests)
+// moves both figures of a pair alike.
+double pairedRatio(const std::vector<double>& on, const std::vector<double>& off) {
+  std::vector<double> ratios;
+  for (size_t r = 0; r < on.size() && r < off.size(); ++r) {
+    if (off[r] > 0) ratios.push_back(on[r] / off[r]);
+  }
+  return median(ratios);
+}
+
+// Each mode runs its repeats as pairs of processing off and on, in turn
+// (off first in even repeats, on first in odd ones).
 void measureSizeKind(int32_t system, Arenas& arenas, const Size& size, const Kind& kind, int repeats) {
   const FrameCosts costs = measureFrameCosts(arenas, size, kind);
   TsimClearCameras();
   TsimAddCamera(kind.pixelFormat, size.width, size.height, kFreeRunFps);
   const int32_t buffer = allocateBuffer(system, kind, size);
-  for (const bool processing : {false, true}) {
-    for (const bool continuous : {false, true}) {
-      std::vector<double> rates;
-      std::vector<double> latencies;
-      for (int r = 0; r < repeats; ++r) {
+  for (const bool continuous : {false, true}) {
+    std::vector<double> rates[2];
+    std::vector<double> latencies[2];
+    std::vector<double> latencyMedians[2];
+    for (int r = 0; r < repeats; ++r) {
+      for (const bool second : {false, true}) {
+        const bool processing = second != (r % 2 == 1);
         Digitizer digitizer(system, processing);
-        rates.push_back(continuous ? digitizer.continuousRate(buffer) : digitizer.singleRate(buffer));
+        rates[processing].push_back(continuous ? digitizer.continuousRate(buffer) : digitizer.singleRate(buffer));
         digitizer.useSoftwareTrigger();
         const std::vector<double> run =
             continuous ? digitizer.continuousLatencies(buffer) : digitizer.singleLatencies(buffer);
-        latencies.insert(latencies.end(), run.begin(), run.end());
+        latencies[processing].insert(latencies[processing].end(), run.begin(), run.end());
+        latencyMedians[processing].push_back(run.empty() ? 0 : percentile(run, 0.5));
       }
-      const int copies = copiesOf(continuous);
+    }
+    const int copies = copiesOf(continuous);
+    for (const bool processing : {false, true}) {
       Row row;
-      row.rate = median(rates);
+      row.rate = median(rates[processing]);
       row.copyLimit = 1.0 / (copies * costs.copy);
       row.combinedLimit = 1.0 / (copies * costs.copy + costs.transforms);
-      row.latencyP50 = percentile(latencies, 0.5);
-      row.latencyP99 = percentile(latencies, 0.99);
+      row.latencyP50 = percentile(latencies[processing], 0.5);
+      row.latencyP99 = percentile(latencies[processing], 0.99);
       // 1 ms, plus the copies up to the hook (or the return), plus the
       // transforms, plus one frame's rendering by the stand-in (counted as a
       // copy), which the trigger-based measurement includes.
       const double pathSeconds = copies * costs.copy + (processing ? costs.transforms : 0) + costs.copy;
       row.latencyBudget = 1.0 + pathSeconds * 1e3;
-      row.latencySamples = latencies.size();
+      row.latencySamples = latencies[processing].size();
+      if (processing) {
+        row.pairedRate = pairedRatio(rates[true], rates[false]);
+        row.pairedLatency = pairedRatio(latencyMedians[true], latencyMedians[false]);
+      }
       printRow(size, kind, continuous, processing, row);
-      std::fflush(stdout);
     }
+    std::fflush(stdout);
   }
   ImgFreeBuffer(buffer);
 }
@@ -447,8 +479,9 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeats; ++r) idle.push_back(idleCpuPercent(system));
     std::printf("idle digitizer, 60 fps camera: %.2f %% of a core (median of %d)\n", median(idle), repeats);
   }
-  std::printf("%-9s %-6s %-10s %-3s %8s %9s %6s %9s %6s %7s %7s %7s %4s %s %s\n", "size", "kind", "mode", "pp",
-              "fps", "copyfps", "ratio", "limitfps", "ratio", "p50ms", "p99ms", "budget", "n", "rate", "latency");
+  std::printf("%-9s %-6s %-10s %-3s %8s %9s %6s %9s %6s %7s %7s %7s %4s %-7s %-9s %6s %6s\n", "size", "kind", "mode",
+              "pp", "fps", "copyfps", "ratio", "limitfps", "ratio", "p50ms", "p99ms", "budget", "n", "rate", "latency",
+              "on/off", "p50o/o");
   for (const Size& size : kSizes) {
     for (const Kind& kind : kKinds) {
       const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) + " " + kind.name;
