@@ -330,11 +330,12 @@ void printRow(const Size& size, const Kind& kind, bool continuous, bool processi
 // The median over the repeats of on[r] / off[r]: pairs of runs taken one
 // right after the other, so that a change of the machine's state between
 // repeats (where the frames land in the caches, the host's other guests)
-// moves both figures of a pair alike.
+// moves both figures of a pair alike. A pair with a figure of 0 (a latency
+// run left out) is left out too.
 double pairedRatio(const std::vector<double>& on, const std::vector<double>& off) {
   std::vector<double> ratios;
   for (size_t r = 0; r < on.size() && r < off.size(); ++r) {
-    if (off[r] > 0) ratios.push_back(on[r] / off[r]);
+    if (on[r] > 0 && off[r] > 0) ratios.push_back(on[r] / off[r]);
   }
   return median(ratios);
 }
@@ -359,7 +360,7 @@ void measureSizeKind(int32_t system, Arenas& arenas, const Size& size, const Kin
         const std::vector<double> run =
             continuous ? digitizer.continuousLatencies(buffer) : digitizer.singleLatencies(buffer);
         latencies[processing].insert(latencies[processing].end(), run.begin(), run.end());
-        latencyMedians[processing].push_back(run.empty() ? 0 : percentile(run, 0.5));
+        latencyMedians[processing].push_back(percentile(run, 0.5));  // 0 when left out
       }
     }
     const int copies = copiesOf(continuous);
