@@ -36,6 +36,15 @@ namespace vortane::kernels {
 // colour kernel's time).
 #define VORTANE_STEP_INLINE __attribute__((always_inline))
 
+// Prefetches the cache lines of the `Bytes` bytes from p on, one prefetch
+// per line: a step that reads more than a line (a colour step of 32
+// pixels, 96 bytes) would otherwise leave every third line of a row out.
+inline constexpr ptrdiff_t kCacheLineBytes = 64;
+template <ptrdiff_t Bytes>
+inline VORTANE_STEP_INLINE void prefetchLines(const uint8_t* p) {
+  for (ptrdiff_t i = 0; i < Bytes; i += kCacheLineBytes) __builtin_prefetch(p + i);
+}
+
 // The samples of one vector step in two vectors of lanes, widened:
 // EvenOdd holds the even and the odd samples; LowHigh holds them in the
 // order of the byte unpacks (`low`: bytes 0..7 and 16..23 of the step,
@@ -310,11 +319,12 @@ void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_
   inFinishOrder<Isa, Isa::template kSamples<uint16_t>, Finish>(2, width - 2, step);
 }
 
-// With `prefetch`, source rows are prefetched at least two rows and 4 KB
-// ahead of the one that enters the neighbourhood: the hardware prefetchers
-// lose rows that come bottom to top or are read right to left (as in the
-// mirrors, see mirrorRows). Other rows read top to bottom, left to right
-// go without: there the prefetches only cost.
+// Sharpening prefetches the source rows at least two rows and 4 KB ahead
+// of the one that enters the neighbourhood: the hardware prefetchers lose
+// rows that come bottom to top or are read right to left (as in the
+// mirrors, see mirrorRows), and the rows read top to bottom, left to
+// right, gain too (16-bit rows most: their first reader is the scan for
+// samples above the narrow limit).
 inline constexpr ptrdiff_t kRowPrefetchBytes = 4096;
 
 inline ptrdiff_t prefetchRowsAhead(ptrdiff_t rowBytes) {
@@ -337,7 +347,7 @@ inline RowSpan sharpenedRowsOf(ptrdiff_t height, RowSpan span) {
 // into the destination's rows of `band`; rowDone(y) after each. The
 // destination's border is left as it is.
 template <class Isa, class Sample, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height, RowSpan band,
+void sharpenMono(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height, RowSpan band,
                  SharpenScale scale, RowDone rowDone) {
   const ptrdiff_t rowBytes = ptrdiff_t{width} * ptrdiff_t{sizeof(Sample)};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
@@ -355,7 +365,7 @@ void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32
     const uint8_t* const rows[5] = {sourceRow(y - 2), sourceRow(y - 1), sourceRow(y), sourceRow(y + 1),
                                     sourceRow(y + 2)};
     uint8_t* const out = destination + y * rowBytes;
-    const uint8_t* const ahead = prefetch ? sourceRow(std::min<ptrdiff_t>(y + 2 + rowsAhead, height - 1)) : nullptr;
+    const uint8_t* const ahead = sourceRow(std::min<ptrdiff_t>(y + 2 + rowsAhead, height - 1));
     if (sizeof(Sample) == 2 && narrowRows == 0x1Fu) {
       sharpenNarrowWords<Isa, Finish>(rows, ahead, out, width, scale);
     } else {
@@ -373,8 +383,8 @@ void sharpenMono(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32
 inline constexpr ptrdiff_t kColourStripPixels = 4096;
 
 template <class Isa, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                   RowSpan band, SharpenScale scale, RowDone rowDone) {
+void sharpenColour(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height, RowSpan band,
+                   SharpenScale scale, RowDone rowDone) {
   if (band.first >= band.end) return;
   const ptrdiff_t rowBytes = 3 * ptrdiff_t{width};
   const ptrdiff_t rowsAhead = prefetchRowsAhead(rowBytes);
@@ -387,8 +397,9 @@ void sharpenColour(SourceRow sourceRow, bool prefetch, uint8_t* destination, int
       const uint8_t* const ahead = sourceRow(std::min<ptrdiff_t>(row + rowsAhead, height - 1)) + 3 * (first - 2);
       uint8_t* const middle = ring[row % 5];
       inOverlappingSteps<Isa, Isa::template kSamples<uint8_t>>(0, count + 4, [&](auto isa, ptrdiff_t x) {
-        if (prefetch) __builtin_prefetch(ahead + 3 * x);
-        decltype(isa)::extractMiddleBands(pixels + 3 * x, middle + x);
+        using Lanes = decltype(isa);
+        prefetchLines<3 * Lanes::template kSamples<uint8_t>>(ahead + 3 * x);
+        Lanes::extractMiddleBands(pixels + 3 * x, middle + x);
       });
     };
     for (ptrdiff_t row = band.first - 2; row < band.first + 2; ++row) extract(row);
@@ -418,13 +429,12 @@ inline auto sourceRows(const uint8_t* source, ptrdiff_t rowBytes, ptrdiff_t heig
 
 // The sharpening of frames of `PixelBytes`-byte pixels: Mono8, Mono16, Rgb24.
 template <class Isa, int PixelBytes, StoreFinish Finish, class SourceRow, class RowDone>
-void sharpenOfPixelBytes(SourceRow sourceRow, bool prefetch, uint8_t* destination, int32_t width, int32_t height,
-                         RowSpan band, SharpenScale scale, RowDone rowDone) {
+void sharpenOfPixelBytes(SourceRow sourceRow, uint8_t* destination, int32_t width, int32_t height, RowSpan band,
+                         SharpenScale scale, RowDone rowDone) {
   if constexpr (PixelBytes == 3) {
-    sharpenColour<Isa, Finish>(sourceRow, prefetch, destination, width, height, band, scale, rowDone);
+    sharpenColour<Isa, Finish>(sourceRow, destination, width, height, band, scale, rowDone);
   } else {
-    sharpenMono<Isa, SampleOf<PixelBytes>, Finish>(sourceRow, prefetch, destination, width, height, band, scale,
-                                                   rowDone);
+    sharpenMono<Isa, SampleOf<PixelBytes>, Finish>(sourceRow, destination, width, height, band, scale, rowDone);
   }
 }
 
@@ -438,13 +448,13 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
   const RowSpan rows = sharpenedRowsOf(height, RowSpan{0, height});
   switch (imageKind) {
     case ImageKindMono8:
-      return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), false, destination,
-                                                      width, height, rows, scale, rowDone);
+      return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), destination, width,
+                                                      height, rows, scale, rowDone);
     case ImageKindMono16:
-      return sharpenOfPixelBytes<Isa, 2, kPlainStore>(sourceRows(source, 2 * ptrdiff_t{width}, height, false), false,
+      return sharpenOfPixelBytes<Isa, 2, kPlainStore>(sourceRows(source, 2 * ptrdiff_t{width}, height, false),
                                                       destination, width, height, rows, scale, rowDone);
     case ImageKindRgb24:
-      return sharpenOfPixelBytes<Isa, 3, kPlainStore>(sourceRows(source, 3 * ptrdiff_t{width}, height, false), false,
+      return sharpenOfPixelBytes<Isa, 3, kPlainStore>(sourceRows(source, 3 * ptrdiff_t{width}, height, false),
                                                       destination, width, height, rows, scale, rowDone);
     default:
       return;
@@ -481,7 +491,7 @@ void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* desti
   inOverlappingSteps<Isa, Isa::template kMirrorPixels<PixelBytes>>(0, width, [&](auto isa, ptrdiff_t x) {
     using Lanes = decltype(isa);
     const ptrdiff_t from = (width - x - Lanes::template kMirrorPixels<PixelBytes>)*PixelBytes;
-    __builtin_prefetch(nextSource + from);
+    prefetchLines<Lanes::template kMirrorPixels<PixelBytes> * PixelBytes>(nextSource + from);
     Lanes::template reverse<PixelBytes>(source + from, destination + x * PixelBytes);
   });
 }
@@ -606,10 +616,13 @@ void invertFrame(uint8_t* frame, int32_t width, int32_t height, int32_t imageKin
 // mirrored kernel (see sharpenSpan) and stores each step reversed and
 // negated as `Finish` says; the border it leaves is mirrored and negated
 // with it: the first and last two rows whole, the two pixels at each end of
-// the other rows as each row is done.
+// the other rows as each row is done. Each `Finish` is a function of its
+// own: inlined side by side into one, the four kernels' loops took their
+// registers and instruction order from each other, and a change to one
+// moved the others' speed by up to 7 %.
 template <class Isa, int PixelBytes, StoreFinish Finish>
-void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, ptrdiff_t height, RowSpan span,
-                  bool flipRows, SharpenScale scale) {
+__attribute__((noinline)) void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width,
+                                            ptrdiff_t height, RowSpan span, bool flipRows, SharpenScale scale) {
   const ptrdiff_t rowBytes = width * PixelBytes;
   const auto sourceRow = sourceRows(source, rowBytes, height, flipRows);
   const auto borderRow = [&](ptrdiff_t y) {
@@ -632,8 +645,8 @@ void sharpenFused(const uint8_t* source, uint8_t* destination, ptrdiff_t width, 
   };
   borderRowIfInSpan(0);
   borderRowIfInSpan(1);
-  sharpenOfPixelBytes<Isa, PixelBytes, Finish>(sourceRow, flipRows || Finish.reverse, destination, width, height,
-                                               sharpenedRowsOf(height, span), scale, rowEnds);
+  sharpenOfPixelBytes<Isa, PixelBytes, Finish>(sourceRow, destination, width, height, sharpenedRowsOf(height, span),
+                                               scale, rowEnds);
   borderRowIfInSpan(height - 2);
   borderRowIfInSpan(height - 1);
 }
