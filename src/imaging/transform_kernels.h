@@ -246,7 +246,8 @@ inline VORTANE_STEP_INLINE void sharpenSpan(const uint8_t* const* rows, const ui
   const NeighbourRows rowsHere = neighbourRowsOf(rows);
   const auto step = [=](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
-    if (ahead != nullptr) __builtin_prefetch(ahead + at * ptrdiff_t{sizeof(Sample)});
+    constexpr ptrdiff_t kStepBytes = Lanes::template kSamples<Sample> * ptrdiff_t{sizeof(Sample)};
+    if (ahead != nullptr) prefetchLines<kStepBytes>(ahead + at * ptrdiff_t{sizeof(Sample)});
     const auto load = [&](ptrdiff_t row, ptrdiff_t dx) VORTANE_STEP_INLINE {
       return Lanes::template load<Sample>(rowsHere[row] + (at + dx) * ptrdiff_t{sizeof(Sample)});
     };
@@ -309,7 +310,7 @@ void sharpenNarrowWords(const uint8_t* const* rows, const uint8_t* ahead, uint8_
   const NeighbourRows rowsHere = neighbourRowsOf(rows);
   const auto step = [=](auto isa, ptrdiff_t at) VORTANE_STEP_INLINE {
     using Lanes = decltype(isa);
-    if (ahead != nullptr) __builtin_prefetch(ahead + at * 2);
+    prefetchLines<Lanes::template kSamples<uint16_t> * 2>(ahead + at * 2);
     const auto tap = [&](ptrdiff_t dy, ptrdiff_t dx) VORTANE_STEP_INLINE {
       return Lanes::loadWords(rowsHere[2 + dy] + (at + (Finish.reverse ? -dx : dx)) * 2);
     };
@@ -471,7 +472,7 @@ template <class Isa>
 void reverseColourRowInFives(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t width) {
   for (ptrdiff_t x = 0; x + 6 <= width; x += 5) {
     const ptrdiff_t from = 3 * (width - 5 - x) - 1;
-    __builtin_prefetch(nextSource + from);
+    prefetchLines<5 * 3>(nextSource + from);
     Isa::reverseFivePixels(source + from, destination + 3 * x);
   }
   Isa::template reverse<3>(source, destination + 3 * (width - Isa::template kMirrorPixels<3>));
@@ -501,8 +502,9 @@ void reverseRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* desti
 template <class Isa>
 void copyRow(const uint8_t* source, const uint8_t* nextSource, uint8_t* destination, ptrdiff_t bytes) {
   inOverlappingSteps<Isa, Isa::template kMirrorPixels<1>>(0, bytes, [&](auto isa, ptrdiff_t i) {
-    __builtin_prefetch(nextSource + i);
-    decltype(isa)::copy(source + i, destination + i);
+    using Lanes = decltype(isa);
+    prefetchLines<Lanes::template kMirrorPixels<1>>(nextSource + i);
+    Lanes::copy(source + i, destination + i);
   });
 }
 
