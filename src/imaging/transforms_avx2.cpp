@@ -34,6 +34,20 @@ __m256i loadu(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<con
 void storeu(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 __m128i loadu128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+// A vector loaded once, into a register, for a step that reads it twice:
+// GCC folds a load into each instruction that reads it, so the two unpacks
+// of a row's bytes loaded it twice, and the 8-bit sharpening steps, bound
+// by their loads and vector operations, ran 1 to 4 % slower for it. With
+// the eight vector registers of i386 the values go to the stack instead,
+// which costs more (8 %) than loading them twice, so there it is a load.
+__m256i loadOnce(const uint8_t* p) {
+  __m256i v = loadu(p);
+#if defined(__x86_64__)
+  asm("" : "+x"(v));  // the value is the register's from here on: nothing to fold
+#endif
+  return v;
+}
+
 // Shuffle controls for the samples of each 128-bit half (16 bytes or 8
 // words). `interleave` puts the packed even samples (first half of the
 // half) and odd samples (second half) back into pixel order; `reverse`
@@ -182,13 +196,13 @@ struct Avx2 {
   };
   template <bool Reverse>
   static ByteStep byteStep(const uint8_t* const* rows, ptrdiff_t at) {
-    const __m256i c = loadu(rows[2] + at);
+    const __m256i c = loadOnce(rows[2] + at);
     const Bytes centre{NarrowSum(_mm256_unpacklo_epi8(c, _mm256_setzero_si256())),
                        NarrowSum(_mm256_unpackhi_epi8(c, _mm256_setzero_si256()))};
     return [&]<size_t... I>(std::index_sequence<I...>) {
       const auto product = [&](const kernels::KernelTap(&couple)[2]) {
-        const __m256i a = loadu(rows[2 + couple[0].dy] + at + couple[0].dx);
-        const __m256i b = loadu(rows[2 + couple[1].dy] + at + couple[1].dx);
+        const __m256i a = loadOnce(rows[2 + couple[0].dy] + at + couple[0].dx);
+        const __m256i b = loadOnce(rows[2 + couple[1].dy] + at + couple[1].dx);
         const __m256i w = _mm256_set1_epi16(static_cast<int16_t>((couple[0].weight & 0xFF) | (couple[1].weight << 8)));
         return Bytes{NarrowSum(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w)),
                      NarrowSum(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w))};
