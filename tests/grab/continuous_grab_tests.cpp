@@ -152,7 +152,9 @@ int32_t VT_CALL countFrameEnd(int32_t, int32_t, void* frames) {
 }
 
 TEST_F(ContinuousGrab, EachFrameMakesAtMostThreeOneAndTwoSystemEventCalls) {
-  std::atomic<int> frames{0};
+  // A frame end still pending at the halt may run after it: the count
+  // lives in the fixture, as the logs do.
+  std::atomic<int>& frames = newLog().frameEnds;
   ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, countFrameEnd, &frames), 0);
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   const auto waitFrames = [&](int count) {
