@@ -37,9 +37,11 @@ __m128i loadu128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<con
 // A vector loaded once, into a register, for a step that reads it twice:
 // GCC folds a load into each instruction that reads it, so the two unpacks
 // of a row's bytes loaded it twice, and the 8-bit sharpening steps, bound
-// by their loads and vector operations, ran 1 to 4 % slower for it. With
-// the eight vector registers of i386 the values go to the stack instead,
-// which costs more (8 %) than loading them twice, so there it is a load.
+// by their loads and vector operations, ran 1 to 5 % slower for it. (The
+// split lanes' loads, read by an AND and a shift, gain nothing from it.)
+// With the eight vector registers of i386 the values go to the stack
+// instead, which costs more (8 %) than loading them twice, so there it is
+// a load.
 __m256i loadOnce(const uint8_t* p) {
   __m256i v = loadu(p);
 #if defined(__x86_64__)
