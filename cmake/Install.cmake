@@ -7,7 +7,8 @@
 #   lib/cmake/VORTANE/        the CMake package: VORTANE::vortane
 #   lib/pkgconfig/vortane.pc
 #   include/vortane/          the public header
-#   share/doc/vortane/        README, documents, examples, licences
+#   share/doc/vortane/        README, documents, examples, licences; html/,
+#                             the reference (Reference.cmake)
 #
 # The stand-ins, component "simulators", go by default into the same bin/
 # (VORTANE_SIMULATORS_BINDIR), so that the examples and the tool run from
@@ -45,6 +46,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE.txt
   ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION ${VORTANE_DOCDIR} COMPONENT sdk)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${VORTANE_DOCDIR}/docs COMPONENT sdk)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${VORTANE_DOCDIR}/examples COMPONENT sdk)
+include(${PROJECT_SOURCE_DIR}/cmake/Reference.cmake)
 # The runtimes linked into every DLL and program (winpthreads, libgcc,
 # libstdc++), vortane-grab's zlib and the stand-ins' nlohmann-json and stb:
 # their licences as Debian ships them.

@@ -11,7 +11,7 @@ test_packages=(
   cmake make g++ clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev libstb-dev nlohmann-json3-dev
   libpng-dev zlib1g-dev libz-mingw-w64-dev
-  llvm lld pkg-config zip unzip wixl msitools
+  llvm lld pkg-config zip unzip wixl msitools doxygen
 )
 bench_packages=(libopencv-dev)
 

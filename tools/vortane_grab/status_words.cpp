@@ -13,19 +13,10 @@ struct StatusWords {
   std::string_view words;
 };
 
-constexpr StatusWords kStatusWords[] = {
-    {VT_STATUS_WRONG_STATE,
-     "wrong digitizer state: no such camera, the digitizer is not allocated or already in use, or no camera slot "
-     "is free"},
-    {VT_STATUS_SLOT_NOT_OPEN, "camera slot not open, or the transport layer reports no camera"},
-    {VT_STATUS_BUSY, "busy: a continuous grab or the camera's acquisition still runs"},
-    {VT_STATUS_NOT_INITIALISED, "not initialised: the library has no context or no open transport layer"},
-    {VT_STATUS_ALLOCATION_FAILED, "allocation failed: no memory or image buffer for the digitizer"},
-    {VT_STATUS_TIMEOUT, "time-out: no frame within the grab time-out"},
-    {VT_STATUS_INVALID_ARGUMENT, "invalid argument: a number or value the digitizer does not take"},
-    {VT_STATUS_UNSUPPORTED,
-     "unsupported value: a pixel format, camera model or setting the library does not support"},
-};
+// The header's table, the one source of these words and of the reference's.
+#define VORTANE_GRAB_STATUS_ROW(status, words) {status, words},
+constexpr StatusWords kStatusWords[] = {VT_STATUS_TABLE(VORTANE_GRAB_STATUS_ROW)};
+#undef VORTANE_GRAB_STATUS_ROW
 
 // The library's own words for `status`; empty for a transport-layer code.
 std::string_view libraryWords(int32_t status) {
