@@ -154,8 +154,9 @@ extern "C" {
  * (from a callback); no free camera slot. Every other digitizer call: the
  * digitizer is not allocated, or its release has begun. */
 #define VT_STATUS_WRONG_STATE (-10000)
-/** Camera slot not open: the digitizer's camera was closed under the call,
- * or the transport layer's interface reports no camera. */
+/** Camera slot not open: the camera's acquisition could not be started
+ * again after a control that restarts it, or the transport layer's
+ * interface reports no camera. */
 #define VT_STATUS_SLOT_NOT_OPEN (-10001)
 /** Busy: IMdigGrabContinuous() or IMdigGrab() while a continuous grab runs
  * on the digitizer; the camera's acquisition thread of an earlier opening
@@ -838,7 +839,7 @@ typedef int32_t(VT_CALL* VtHookFunction)(int32_t hookType, int32_t digitizerId, 
  *         image size is not supported; #VT_STATUS_INVALID_ARGUMENT for a
  *         digitizer asked without all other out-arguments (nothing is
  *         allocated); a transport layer's status when it does not open (the
- *         context stays, and every allocation then answers
+ *         context stays, and IMdigAlloc() then answers
  *         #VT_STATUS_NOT_INITIALISED until IMappFreeDefault()) or the camera
  *         cannot be opened. After a failure past the display, the
  *         application, system and display stay allocated: release them with
@@ -955,8 +956,7 @@ VT_EXPORT int32_t VT_CALL IMdigGrab(int32_t digitizerId, int32_t bufferId);
  * \return 0 when the frame is there; #VT_STATUS_TIMEOUT;
  *         #VT_STATUS_INVALID_ARGUMENT for another wait type;
  *         #VT_STATUS_INVALID_ARGUMENT, #VT_STATUS_WRONG_STATE,
- *         #VT_STATUS_NOT_INITIALISED for the digitizer;
- *         #VT_STATUS_SLOT_NOT_OPEN when the camera is gone. */
+ *         #VT_STATUS_NOT_INITIALISED for the digitizer. */
 VT_EXPORT int32_t VT_CALL IMdigGrabWait(int32_t digitizerId, int32_t waitType);
 /** Starts the digitizer's continuous grab into `bufferId` and returns at
  * once. The grab's thread calls #VT_HOOK_GRAB_START, then on every pass
@@ -1036,8 +1036,10 @@ VT_EXPORT int32_t VT_CALL IMdigControl(int32_t digitizerId, int32_t controlType,
  *         #VT_STATUS_NOT_INITIALISED for the digitizer. */
 VT_EXPORT int32_t VT_CALL IMdigInquire(int32_t digitizerId, int32_t inquireType, void* result);
 /** Registers, replaces or removes the callback of one hook type. A null
- * callback leaves the type without one. A callback removed or replaced is
- * not called after this returns, even for an event signalled before.
+ * callback leaves the type without one. The hook thread reads the callback
+ * when it takes an event up: one removed or replaced before then is not
+ * called, even for an event signalled earlier; a call already under way
+ * runs to its end.
  *
  * Never blocks for long. Any thread, also a callback.
  * \param digitizerId the digitizer.
