@@ -851,8 +851,9 @@ VT_EXPORT int32_t VT_CALL IMappAllocDefault(int32_t initFlag, int32_t* applicati
  * has begun answers #VT_STATUS_NOT_INITIALISED (the frees do nothing); it
  * waits for the calls in flight, halts the continuous grabs into the image
  * buffer before it frees that buffer, frees the image buffer, the
- * digitizer, the display, the system and the application (each given as 0
- * is skipped), and destroys the context. Does nothing without a context.
+ * digitizer, the display, the system and the application (an image,
+ * display, system or application given as 0 is skipped), and destroys the
+ * context. Does nothing without a context.
  *
  * From an application thread it returns once all of it is released, which
  * includes waiting for each digitizer's running callback and grab pass. From
