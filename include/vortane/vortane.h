@@ -924,13 +924,14 @@ VT_EXPORT void VT_CALL IMdigFree(int32_t digitizerId);
  * the request the previous grab left, however old; with 1 it is the first
  * frame after this call.
  *
- * The put is the imaging library's; its result is not examined. **A put that
- * fails still answers 0**: a buffer id the imaging library does not know, or
- * a buffer of another size or depth than the digitizer's frames, receives
- * nothing, and the call answers 0 all the same. The destination must be a
- * buffer of #VT_INQ_IMAGE_KIND's format and of the size the camera had at
- * allocation (a 2-D 8-bit or 16-bit buffer, or a 3-band or 1-band 8-bit
- * colour buffer; see \ref vt_image_kinds).
+ * The put is the imaging library's, and its result is not examined:
+ * **IMdigGrab() answers 0 when the put fails.** A buffer id the imaging
+ * library does not know receives nothing; a buffer of another size or depth
+ * than the digitizer's frames receives what the imaging library makes of the
+ * frame (clipped, or its bytes read in the buffer's own depth). Nothing says
+ * so: give a buffer of #VT_INQ_IMAGE_KIND's format and of the size the
+ * camera had at allocation (a 2-D 8-bit or 16-bit buffer, or a 3-band or
+ * 1-band 8-bit colour buffer; see \ref vt_image_kinds).
  *
  * Blocks until the frame is in the buffer or the grab time-out
  * (#VT_CTL_GRAB_TIMEOUT, 5000 ms by default) has passed. Any application
