@@ -7,6 +7,9 @@
 //   module_lifetime_child grabbing  a continuous grab with a frame-end hook
 //   module_lifetime_child released  just after a frame-end callback called
 //                                   IMappFreeDefault
+//   module_lifetime_child exiting   a continuous grab with a frame-end hook;
+//                                   the process ends after the unload,
+//                                   without loading the library again
 //
 // Exit code 0 when every step answered as it must; a ChildFailure when one
 // did not (the step is printed). A crash ends the process with its
@@ -89,9 +92,8 @@ bool standInsHoldNothing() {
   HMODULE imaging = GetModuleHandleA("MIL.dll");
   HMODULE transport = GetModuleHandleA("BRASKEL.dll");
   if (imaging == nullptr || transport == nullptr) return false;
-  const auto imagingLive = reinterpret_cast<LiveCount>(reinterpret_cast<void*>(GetProcAddress(imaging, "IsimLiveObjects")));
-  const auto transportLive =
-      reinterpret_cast<LiveCount>(reinterpret_cast<void*>(GetProcAddress(transport, "TsimLiveHandles")));
+  const auto imagingLive = exportOf<LiveCount>(imaging, "IsimLiveObjects");
+  const auto transportLive = exportOf<LiveCount>(transport, "TsimLiveHandles");
   return imagingLive != nullptr && transportLive != nullptr && imagingLive(-1) == 0 && transportLive(-1) == 0;
 }
 
@@ -105,7 +107,8 @@ bool moduleUnmaps() {
 }
 
 int run(const char* state) {
-  const bool grabbing = std::strcmp(state, "grabbing") == 0;
+  const bool exiting = std::strcmp(state, "exiting") == 0;
+  const bool grabbing = exiting || std::strcmp(state, "grabbing") == 0;
   const bool released = std::strcmp(state, "released") == 0;
   if (!grabbing && !released && std::strcmp(state, "idle") != 0) return fail(ChildFailure::Usage, "unknown state");
 
@@ -133,6 +136,8 @@ int run(const char* state) {
   const LONG framesAtUnload = scene.frames;
   FreeLibrary(module);
   Sleep(kUnloadedMs);
+  // Returning from main ends the process with the grab and its hook running.
+  if (exiting) return 0;
   HMODULE again = LoadLibraryA("VORTANE.dll");
   if (again == nullptr || !calls.find(again)) return fail(ChildFailure::Load, "second LoadLibrary");
 

@@ -1,7 +1,8 @@
-// Unloading VORTANE.dll while its threads run: each state runs in a child
-// process of its own (module_lifetime_child), several times, and every run
-// must end cleanly: no crash (the image unmapped under a running thread) and
-// no hang (a watchdog ends a run that does not finish).
+// Unloading VORTANE.dll while its threads run, and ending the process
+// then: each state runs in a child process of its own
+// (module_lifetime_child), several times, and every run must end cleanly:
+// no crash (the image unmapped under a running thread) and no hang (a
+// watchdog ends a run that does not finish).
 #include <windows.h>
 
 #include <cstdint>
@@ -92,7 +93,7 @@ TEST_P(ModuleLifetime, UnloadingAndLoadingAgainEndsCleanlyEveryRun) {
   EXPECT_EQ(counts.failed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ModuleLifetime, ::testing::Values("idle", "grabbing", "released"),
+INSTANTIATE_TEST_SUITE_P(States, ModuleLifetime, ::testing::Values("idle", "grabbing", "released", "exiting"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
