@@ -97,10 +97,14 @@ bool standInsHoldNothing() {
   return imagingLive != nullptr && transportLive != nullptr && imagingLive(-1) == 0 && transportLive(-1) == 0;
 }
 
-// The module goes once its last thread has returned: polls for it, bounded.
-bool moduleUnmaps() {
+// The library goes once its last thread has returned, and the stand-ins it
+// loaded with it: polls for that, bounded.
+bool librariesUnload() {
   for (DWORD waited = 0; waited < kStepWaitMs; waited += 10) {
-    if (GetModuleHandleA("VORTANE.dll") == nullptr) return true;
+    if (GetModuleHandleA("VORTANE.dll") == nullptr && GetModuleHandleA("MIL.dll") == nullptr &&
+        GetModuleHandleA("BRASKEL.dll") == nullptr) {
+      return true;
+    }
     Sleep(10);
   }
   return false;
@@ -167,7 +171,7 @@ int run(const char* state) {
   calls.freeDefault(ids[0], ids[1], ids[2], ids[3], ids[4]);
   if (!standInsHoldNothing()) return fail(ChildFailure::Release, "a stand-in still holds objects");
   FreeLibrary(again);
-  if (!moduleUnmaps()) return fail(ChildFailure::Release, "VORTANE.dll stays mapped after its last FreeLibrary");
+  if (!librariesUnload()) return fail(ChildFailure::Release, "a library stays loaded after the last FreeLibrary");
   CloseHandle(scene.frameEnded);
   CloseHandle(scene.contextFreed);
   return 0;
