@@ -89,11 +89,8 @@ DWORD WINAPI threadTrampoline(LPVOID raw) {
 // taken.
 HMODULE referenceOwnImage() noexcept {
   HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&threadTrampoline),
-                          &module)) {
-    return nullptr;
-  }
-  return module;
+  const auto address = reinterpret_cast<LPCWSTR>(&threadTrampoline);
+  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, address, &module) ? module : nullptr;
 }
 
 }  // namespace
