@@ -69,7 +69,11 @@ class Thread {
   Thread& operator=(const Thread&) = delete;
 
   // Starts `entry(argument)` at once on a new thread with the default stack.
-  // False when the thread cannot be created; the handle stays null then.
+  // False when the thread cannot be created; the handle stays null then. On
+  // Windows the thread holds a reference on the library's image from before
+  // its start until its exit, so that unloading the library while it runs
+  // leaves the image mapped until it has returned; a thread without that
+  // reference is not started.
   [[nodiscard]] static bool start(Thread& out, ThreadEntry entry, void* argument) noexcept;
   [[nodiscard]] bool valid() const noexcept { return state_ != nullptr; }
   // The thread's exit code, kStillActive while it runs. False for a null

@@ -12,6 +12,9 @@ namespace vortane::platform {
 struct ThreadState {
   HANDLE handle = nullptr;
   DWORD id = 0;
+  // The thread's reference on this library's image, taken by the starter and
+  // returned by the thread as its very last step.
+  HMODULE module = nullptr;
   ThreadEntry entry = nullptr;
   void* argument = nullptr;
   std::atomic<uint64_t> eventCalls{0};  // counted by the thread itself, read by any
@@ -67,13 +70,27 @@ void releaseThreadState(ThreadState* state) {
   if (state->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete state;
 }
 
+// Entry of every thread the library starts. It ends by returning its
+// reference on the image and exiting in one system call, which never returns
+// here: the application may have unloaded the library meanwhile, and then
+// the image goes with the last of its threads instead of under a running
+// one. The exit code stays the entry's.
 DWORD WINAPI threadTrampoline(LPVOID raw) {
   auto* state = static_cast<ThreadState*>(raw);
+  const HMODULE module = state->module;
   tCurrentThread = state;
   const DWORD code = state->entry(state->argument);
   tCurrentThread = nullptr;
   releaseThreadState(state);
-  return code;
+  FreeLibraryAndExitThread(module, code);
+}
+
+// A new reference on the image holding this code; null when none can be
+// taken.
+HMODULE referenceOwnImage() noexcept {
+  HMODULE module = nullptr;
+  const auto address = reinterpret_cast<LPCWSTR>(&threadTrampoline);
+  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, address, &module) ? module : nullptr;
 }
 
 }  // namespace
@@ -115,9 +132,19 @@ bool Thread::start(Thread& out, ThreadEntry entry, void* argument) noexcept {
   if (state == nullptr) return false;
   state->entry = entry;
   state->argument = argument;
+  // Taken here, not by the thread, so that the image cannot go between its
+  // start and its first step. The caller runs in the image too, holding a
+  // reference of its own (the application's or its thread's), so returning
+  // this one on failure never unloads it.
+  state->module = referenceOwnImage();
+  if (state->module == nullptr) {
+    delete state;
+    return false;
+  }
   // Created suspended so that the handle and id are stored before it runs.
   state->handle = CreateThread(nullptr, 0, threadTrampoline, state, CREATE_SUSPENDED, &state->id);
   if (state->handle == nullptr) {
+    FreeLibrary(state->module);
     delete state;
     return false;
   }
