@@ -24,7 +24,10 @@ problem() { echo "problem: $*"; problems=$((problems + 1)); }
 source "$source/tests/sdk/shown_output.sh"
 
 archives=("$build"/package/vortane-*-win32.zip)
-[ "${#archives[@]}" -eq 1 ] && [ -f "${archives[0]}" ] || { echo "no single release archive in $build/package"; exit 1; }
+if [ "${#archives[@]}" -ne 1 ] || [ ! -f "${archives[0]}" ]; then
+  echo "no single release archive in $build/package"
+  exit 1
+fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/vortane-getting-started.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/folder" "$work/path" "$work/steps"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the documents' tests. shown_pattern LINE: a line of output
 # shown in a document as an extended regular expression, where any number
 # stands for any number and a run of spaces for any run.
