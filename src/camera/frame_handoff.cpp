@@ -180,14 +180,41 @@ int32_t CameraManager::rearmFrameRequest(int32_t cameraIndex, uint32_t maxAgeMs)
 // outstanding, so that a camera that answers at once finds it. A re-arming
 // fetch keeps a request the previous fetch left; otherwise a new request
 // replaces any, and the next fetchFrame waits for it. 1 when a request was
-// made, 0 when one was outstanding already; -7, -10001.
-int32_t CameraManager::requestFrameForTrigger(int32_t cameraIndex, bool rearm) noexcept {
+// made, with the state it replaced in `replaced` if given; 0 when one was
+// outstanding already; -7, -10001.
+int32_t CameraManager::requestFrameForTrigger(int32_t cameraIndex, bool rearm, FrameRequestState* replaced) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
   CameraSlot& camera = slots[cameraIndex];
   if (rearm && camera.grabPending.load()) return 0;
-  requestFrame(cameraIndex);
+  {
+    // The lock is recursive: the state is read and replaced in one hold.
+    platform::ScopedLock guard(camera.lock);
+    if (replaced != nullptr) {
+      *replaced = {camera.grabPending.load(), camera.frameWanted, camera.frameReady,
+                   camera.frameEvent.isSet(), camera.requestArmed, camera.requestTime};
+    }
+    requestFrame(cameraIndex);
+  }
   camera.requestArmed = !rearm;
   return 1;
+}
+
+// Fetcher thread, after a trigger that failed: puts back the request state
+// that requestFrameForTrigger replaced. Does nothing outside 0..63.
+void CameraManager::restoreFrameRequest(int32_t cameraIndex, const FrameRequestState& state) noexcept {
+  CameraSlot* camera = slot(cameraIndex);
+  if (camera == nullptr) return;
+  platform::ScopedLock guard(camera->lock);
+  camera->grabPending.store(state.grabPending);
+  camera->frameWanted = state.frameWanted;
+  camera->frameReady = state.frameReady;
+  camera->requestTime = state.requestTime;
+  camera->requestArmed = state.requestArmed;
+  if (state.frameEventSet) {
+    camera->frameEvent.set();
+  } else {
+    camera->frameEvent.reset();
+  }
 }
 
 // Any thread. 1 once a requested frame has been delivered, until the next
