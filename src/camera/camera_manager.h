@@ -71,6 +71,7 @@ class CameraManager {
   void requestFrame(int32_t cameraIndex) noexcept;
   int32_t cancelFrameRequest(int32_t cameraIndex) noexcept;
   bool waitFrame(int32_t cameraIndex, uint32_t milliseconds) noexcept;
+  void endFetches(int32_t cameraIndex) noexcept;
   int32_t fetchFrame(int32_t cameraIndex, void* destination, uint32_t length) noexcept;
   int32_t fetchFrameRearm(int32_t cameraIndex, void* destination, uint32_t length, uint32_t maxAgeMs) noexcept;
   int32_t fetchFrame(int32_t cameraIndex, const FrameReader& reader) noexcept;

@@ -80,13 +80,28 @@ int32_t CameraManager::cancelFrameRequest(int32_t cameraIndex) noexcept {
 
 // Fetcher thread. Waits at most `milliseconds` for frameEvent; only a
 // signalled event counts (a failed wait does not), and it is consumed
-// (reset, grabPending cleared). False outside 0..63.
+// (reset, grabPending cleared). False outside 0..63, and at once once the
+// fetches have been ended.
 bool CameraManager::waitFrame(int32_t cameraIndex, uint32_t milliseconds) noexcept {
   CameraSlot* camera = slot(cameraIndex);
-  if (camera == nullptr || !camera->frameEvent.wait(milliseconds)) return false;
+  if (camera == nullptr || camera->fetchesEnded.load()) return false;
+  // endFetches sets the flag before the event: a wait that the event ends
+  // sees the flag.
+  if (!camera->frameEvent.wait(milliseconds) || camera->fetchesEnded.load()) return false;
   camera->frameEvent.reset();
   camera->grabPending.store(false);
   return true;
+}
+
+// Any thread, when the camera's digitizer is being released: a fetch that
+// waits for a frame now, or begins to, answers -8 at once. Does nothing
+// outside 0..63.
+void CameraManager::endFetches(int32_t cameraIndex) noexcept {
+  CameraSlot* camera = slot(cameraIndex);
+  if (camera == nullptr) return;
+  camera->fetchesEnded.store(true);
+  platform::ScopedLock guard(camera->lock);
+  camera->frameEvent.set();
 }
 
 // Fetcher thread. Hands the next frame requested by this fetch to `reader`,
