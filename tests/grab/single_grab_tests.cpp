@@ -329,5 +329,37 @@ TEST_F(SingleGrab, NoFrameWithinTheGrabTimeOutIsMinus8AndLeavesTheBuffer) {
   EXPECT_EQ(IMdigGrab(id_, buffer_), 0);
 }
 
+// A release beside a grab that waits for a frame on another thread ends
+// that wait at once: the grab answers -8, and the release does not wait out
+// the grab time-out.
+TEST_F(SingleGrab, AReleaseEndsAGrabWaitingOnAnotherThread) {
+  for (bool wholeSet : {false, true}) {
+    SCOPED_TRACE(wholeSet ? "IMappFreeDefault" : "IMdigFree");
+    useCameras({"Mono8"}, kWidth, kHeight);
+    int32_t id = -1;
+    ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), 0);
+    const int32_t buffer = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
+    ASSERT_EQ(IMdigControl(id, VT_CTL_GRAB_TIMEOUT, 20000), 0);
+    ASSERT_EQ(TsimStopFrames(0), 0);
+    const CameraSlot& camera = context().cameraManager->slots[digitizer(id).cameraIndex];
+    std::atomic<int32_t> grabbed{1};
+    std::thread grabber([&] { grabbed = IMdigGrab(id, buffer); });
+    for (int i = 0; i < 5000 && !camera.grabPending.load(); ++i) platform::sleepMs(1);
+    ASSERT_TRUE(camera.grabPending.load()) << "the grab did not ask for its frame";
+    const uint32_t start = platform::tickCount();
+    if (wholeSet) {
+      destroyContext();
+    } else {
+      IMdigFree(id);
+    }
+    const uint32_t tookMs = platform::tickCount() - start;
+    grabber.join();
+    EXPECT_EQ(grabbed.load(), VT_STATUS_TIMEOUT);
+    EXPECT_LT(tookMs, 8000u) << "the release waited for the grab time-out";
+    destroyContext();
+    ImgFreeBuffer(buffer);
+  }
+}
+
 }  // namespace
 }  // namespace vortane::testing
