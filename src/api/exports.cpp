@@ -56,7 +56,8 @@ uint32_t contextDestructionThread(void* context) {
 // trigger-source read's positive status; -10004 while a context exists (or,
 // from a callback, while one is being destroyed); -6 when the context cannot
 // be allocated; -7 for a digitizer asked without the application, system,
-// display and image out-arguments; otherwise the failing step's status.
+// display and image out-arguments; -10000 when an IMdigAlloc of digitizer 0
+// on another thread took it first; otherwise the failing step's status.
 extern "C" int32_t VT_CALL IMappAllocDefault(int32_t initFlag, int32_t* applicationId, int32_t* systemId,
                                              int32_t* displayId, int32_t* digitizerId, int32_t* imageId) {
   for (;;) {
