@@ -5,10 +5,12 @@
 // Calls on a digitizer pass its gate (DigitizerCall): once a release has
 // begun, the gate is shut, every later call on that digitizer answers
 // -10000, and the release waits for the calls already in flight before it
-// stops the digitizer's threads. A hook callback never waits for another
-// thread of the library: from a callback, a halt only asks the grab to stop,
-// a free hands the release to the digitizer's own hook thread, and releasing
-// the application set hands it to a thread of its own.
+// stops the digitizer's threads. A hook callback never waits for a callback:
+// from a callback, a halt of its own digitizer only asks the grab to stop and
+// a halt of another waits only for that grab's passes to end; a free hands
+// the release to the digitizer's own hook thread (after the passes of
+// another digitizer's grab have ended), and releasing the application set
+// hands it to a thread of its own.
 #pragma once
 
 #include <atomic>

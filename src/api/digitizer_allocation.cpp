@@ -55,6 +55,12 @@ void AppContext::freeDigitizer(int32_t digitizerId) noexcept {
   }
   DigitizerSlot& slot = digitizers[digitizerId];
   if (insideHookCallback()) {
+    // Another digitizer's grab puts nothing into its destination once this
+    // returns; the digitizer's own grab ends after this callback.
+    if (!insideCallbackOf(slot)) {
+      endWaitsOf(slot);
+      endGrabPasses(slot);
+    }
     handReleaseToHookThread(slot);
     return;
   }
