@@ -188,6 +188,63 @@ VT_EXPORT int32_t VT_CALL IMdigHookFunction(int32_t digitizerId, int32_t hookTyp
 /* Forwarded unchanged to the imaging library's own MdigGetHookInfo. */
 VT_EXPORT int32_t VT_CALL MdigGetHookInfo(int32_t eventId, int64_t infoType, void* userVariable);
 
+/* ---- Extension: stream statistics ----
+ *
+ * An extension of this library, not a type of the imaging library's
+ * digitizer calls: every code from VT_INQ_STAT_BASE to VT_STAT_BLOCK_LAST
+ * belongs to it, and no other control or inquire type lies in that block.
+ * The statistics count, per digitizer, what its camera's stream and its
+ * grabs did since the digitizer was allocated or VT_CTL_STAT_RESET last ran.
+ * Counting adds no call to the camera: the acquisition thread counts each
+ * frame it receives under the lock it takes for that frame anyway.
+ *
+ * Every frame the camera delivered is either taken (handed to a grab) or
+ * dropped for exactly one of three reasons, so that
+ * TAKEN + DROPPED_NO_REQUEST + DROPPED_TOO_EARLY + DROPPED_UNREADABLE
+ * == DELIVERED in every reading of VT_INQ_STAT_ALL. Frames the camera could
+ * not send at all (no queued buffer) never reach the library and are not
+ * counted here.
+ *
+ * IMdigInquire with one of the VT_INQ_STAT_* types writes an int64_t (types
+ * marked 64) or an int32_t (marked 32), or a VtStreamStatistics for
+ * VT_INQ_STAT_ALL; the result may be unaligned. Answers: 0; -7 for a null
+ * result, for VT_CTL_STAT_RESET and for any other code of the block that is
+ * not listed; the digitizer check's codes as for every inquire. The 32-bit
+ * counters wrap at 2^32. IMdigControl with VT_CTL_STAT_RESET (the value is
+ * not used) sets every counter of the digitizer to 0 and answers 0; every
+ * other code of the block answers -7 to a control. Any thread may call
+ * both, also while a grab runs. */
+#define VT_INQ_STAT_BASE 0x56540000
+#define VT_INQ_STAT_FRAMES_DELIVERED (VT_INQ_STAT_BASE + 0)     /* 64: filled buffers the stream delivered */
+#define VT_INQ_STAT_FRAMES_TAKEN (VT_INQ_STAT_BASE + 1)         /* 64: frames handed to a grab's request */
+#define VT_INQ_STAT_DROPPED_NO_REQUEST (VT_INQ_STAT_BASE + 2)   /* 64: no grab was waiting for a frame */
+#define VT_INQ_STAT_DROPPED_TOO_EARLY (VT_INQ_STAT_BASE + 3)    /* 64: within the frame delay (VT_CTL_MIN_FRAME_DELAY) */
+#define VT_INQ_STAT_DROPPED_UNREADABLE (VT_INQ_STAT_BASE + 4)   /* 64: the transport layer gave no frame address */
+#define VT_INQ_STAT_GRAB_TIMEOUTS (VT_INQ_STAT_BASE + 5)        /* 32: grabs (single or continuous) that timed out */
+#define VT_INQ_STAT_STREAM_FAILURES (VT_INQ_STAT_BASE + 6)      /* 32: stream ended without a stop being asked */
+#define VT_INQ_STAT_ACQUISITION_RESTARTS (VT_INQ_STAT_BASE + 7) /* 32: stops of the stream for a trigger setting */
+#define VT_INQ_STAT_ALL (VT_INQ_STAT_BASE + 0x10)               /* VtStreamStatistics, one consistent reading */
+#define VT_CTL_STAT_RESET (VT_INQ_STAT_BASE + 0x80)             /* control only */
+#define VT_STAT_BLOCK_LAST (VT_INQ_STAT_BASE + 0xFFFF)
+
+/* What VT_INQ_STAT_ALL writes: 56 bytes, the same layout in every build. A
+ * stream failure is a run of the camera's acquisition that ended by itself:
+ * the stream could not be set up, or the camera stopped answering; grabs
+ * then time out until the stream is started again. A restart is a stop
+ * and start of the stream around a trigger mode, source or condition write;
+ * frames the camera sends meanwhile are not delivered. */
+typedef struct VtStreamStatistics {
+  uint64_t framesDelivered;
+  uint64_t framesTaken;
+  uint64_t droppedNoRequest;
+  uint64_t droppedTooEarly;
+  uint64_t droppedUnreadable;
+  uint32_t grabTimeouts;
+  uint32_t streamFailures;
+  uint32_t acquisitionRestarts;
+  uint32_t reserved; /* 0 */
+} VtStreamStatistics;
+
 #ifdef __cplusplus
 }
 #endif
