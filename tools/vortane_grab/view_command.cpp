@@ -200,7 +200,7 @@ int runView(std::span<char* const> args) {
 
   GrabSession session(*settings);
   ShownBuffer display(session.imaging.systemId(), session.buffer->id());
-  watchForInterrupt(session.timeoutMs);
+  watchForInterrupt();
   LiveGrab grab(session, *settings);
 
   const Clock::time_point start = Clock::now();
