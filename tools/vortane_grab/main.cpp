@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "features_command.h"
 #include "grab_command.h"
 #include "interrupt.h"
 #include "library_version.h"
@@ -34,6 +35,8 @@ constexpr Command kCommands[] = {
     {"info", "show every setting of one camera's digitizer, in words", vortane_grab::runInfo},
     {"get", "show one setting of a camera's digitizer", vortane_grab::runGet},
     {"set", "change one setting of a camera's digitizer", vortane_grab::runSet},
+    {"features", "show every camera feature with its type, access and value, and the digitizer's settings",
+     vortane_grab::runFeatures},
     {"grab", "grab frames from one camera and save them as PNG or raw files", vortane_grab::runGrab},
     {"view", "grab continuously and show the frames in a window", vortane_grab::runView},
 };
@@ -48,7 +51,7 @@ void printUsage() {
       "Commands:\n",
       kProgram);
   for (const Command& command : kCommands) {
-    std::printf("  %-5s  %s\n", std::string(command.name).c_str(), std::string(command.summary).c_str());
+    std::printf("  %-8s  %s\n", std::string(command.name).c_str(), std::string(command.summary).c_str());
   }
   std::printf(
       "\n"
