@@ -46,7 +46,7 @@ constexpr uint32_t kIdCapacity = 1024;
 constexpr uint32_t kTextCapacity = 256;
 
 // A transport-layer handle, closed by `close` when the object goes.
-template <int32_t (*close)(uint32_t)>
+template <int32_t(TRANSPORT_CALL* close)(uint32_t)>
 class Handle {
  public:
   Handle() = default;

@@ -35,6 +35,7 @@ StandInExports lookUpAll() {
   lookUp(exports.displayWindow, "MIL.dll", "IsimDisplayWindow");
   lookUp(exports.displayKey, "MIL.dll", "IsimDisplayKey");
   lookUp(exports.setDisplayNote, "MIL.dll", "IsimSetDisplayNote");
+  lookUp(exports.setDisplayTitle, "MIL.dll", "IsimSetDisplayTitle");
   lookUp(exports.saveDisplayScreenshot, "MIL.dll", "IsimSaveDisplayScreenshot");
   return exports;
 }

@@ -35,6 +35,9 @@ struct StandInExports {
   uintptr_t (*displayWindow)(int32_t displayId) = nullptr;
   int32_t (*displayKey)(int32_t displayId) = nullptr;
   int32_t (*setDisplayNote)(int32_t displayId, const char* text) = nullptr;
+  // MIL.dll (Windows build): the window's whole title, fitted to the window
+  // by leaving out " | " sections from the end.
+  int32_t (*setDisplayTitle)(int32_t displayId, const char* text) = nullptr;
   int32_t (*saveDisplayScreenshot)(int32_t displayId, const char* path) = nullptr;
 };
 
