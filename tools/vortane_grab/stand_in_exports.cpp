@@ -34,7 +34,6 @@ StandInExports lookUpAll() {
   lookUp(exports.setLiveView, "MIL.dll", "IsimSetLiveView");
   lookUp(exports.displayWindow, "MIL.dll", "IsimDisplayWindow");
   lookUp(exports.displayKey, "MIL.dll", "IsimDisplayKey");
-  lookUp(exports.setDisplayNote, "MIL.dll", "IsimSetDisplayNote");
   lookUp(exports.setDisplayTitle, "MIL.dll", "IsimSetDisplayTitle");
   lookUp(exports.saveDisplayScreenshot, "MIL.dll", "IsimSaveDisplayScreenshot");
   return exports;

@@ -29,12 +29,11 @@ struct StandInExports {
   // not send; 0 or -1.
   int32_t (*cameraFrameCounts)(int32_t camera, CameraFrameCounts* counts) = nullptr;
   // MIL.dll (Windows build): display windows. The switch (1 on), the
-  // display's window or 0, the next key typed into it or 0, the title's
-  // note, and a screenshot of it as PNG (0 or -1).
+  // display's window or 0, the next key typed into it or 0, and a
+  // screenshot of it as PNG (0 or -1).
   void (*setLiveView)(int32_t setting) = nullptr;
   uintptr_t (*displayWindow)(int32_t displayId) = nullptr;
   int32_t (*displayKey)(int32_t displayId) = nullptr;
-  int32_t (*setDisplayNote)(int32_t displayId, const char* text) = nullptr;
   // MIL.dll (Windows build): the window's whole title, fitted to the window
   // by leaving out " | " sections from the end.
   int32_t (*setDisplayTitle)(int32_t displayId, const char* text) = nullptr;
