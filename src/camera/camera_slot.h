@@ -39,11 +39,11 @@ struct CameraSlot {
   std::atomic<bool> streaming{false};
 
   // Guards frameWanted, frameReady, requestTime, minFrameDelayMs,
-  // ignoreFrameDelay, counters, the contents of frameBuffer, and the set and
-  // reset of frameEvent outside waitFrame. A leaf lock: nothing else is taken and no
-  // transport call is made while it is held; the one wait under it is a
-  // fetch's for the bands of the frame it reads, which band workers run
-  // without any lock.
+  // ignoreFrameDelay, counters, the contents of frameBuffer, and the set
+  // and reset of frameEvent outside waitFrame. A leaf lock: nothing else is
+  // taken and no transport call is made while it is held; the one wait
+  // under it is a fetch's for the bands of the frame it reads, which band
+  // workers run without any lock.
   platform::CriticalSection lock;
   platform::Event frameEvent;
   std::unique_ptr<uint8_t[]> frameBuffer;  // frameSize bytes, allocated at open
