@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Ctrl-C during a grab:
+# Ctrl-C during a grab, and the progress line of a grab that waits:
 #  - while a grab of either mode waits 20 s for a line trigger that never
 #    comes, the first ends it, with the summary, within half a second;
 #  - a second one, while the tool is still busy stopping (here: saving into
@@ -92,6 +92,16 @@ for mode in single continuous; do
   [ "$stopped" -le 500 ] || fail "$mode: stopped $stopped ms after Ctrl-C, more than 500"
   [ "$took" -le 5000 ] || fail "$mode: ended $took ms after the kill"
 done
+
+# On a terminal the progress line says what the grab waits for; into a file
+# it does not. (`script` gives the tool a terminal; natively only.)
+grep -q "waiting for" "$work/single.out" && fail "a waiting line into a file"
+if [ -z "$launcher" ] && command -v script >/dev/null; then
+  script -qec "$tool grab -n 1 --trigger-mode on --trigger-source line1 --timeout 1500 --max-timeouts 1" /dev/null \
+    >"$work/terminal.out" 2>&1
+  tr '\r' '\n' <"$work/terminal.out" | grep -q "waiting for a line trigger, 1 s of 1.5" ||
+    fail "no waiting line on a terminal"
+fi
 
 # The first frame's file is a pipe with no reader: saving it blocks, and the
 # first Ctrl-C cannot end the grab. (Wine does not block on opening a pipe,
