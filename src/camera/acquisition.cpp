@@ -57,17 +57,32 @@ int32_t prepareStream(const CameraSlot& slot, uint32_t stream, uint32_t& event) 
   return status;
 }
 
-// Under the slot's lock: if a frame is wanted and this one comes more than
-// minFrameDelayMs after the request (or the delay test is off), copies it
-// into frameBuffer and signals frameEvent; otherwise the frame is dropped.
-void deliverIfWanted(CameraSlot& slot, const void* frame) noexcept {
+// Under the slot's lock: counts the frame; if a frame is wanted and this one
+// comes more than minFrameDelayMs after the request (or the delay test is
+// off), copies it into frameBuffer and signals frameEvent; otherwise the
+// frame is dropped, counted by why. A null frame is one whose address the
+// transport layer did not give.
+void handleFrame(CameraSlot& slot, const void* frame) noexcept {
   platform::ScopedLock guard(slot.lock);
-  if (!slot.frameWanted) return;
-  if (!slot.ignoreFrameDelay && elapsedMs(slot.requestTime, platform::wallClock()) <= slot.minFrameDelayMs) return;
+  StreamCounters& counted = slot.counters;
+  ++counted.framesDelivered;
+  if (frame == nullptr) {
+    ++counted.droppedUnreadable;
+    return;
+  }
+  if (!slot.frameWanted) {
+    ++counted.droppedNoRequest;
+    return;
+  }
+  if (!slot.ignoreFrameDelay && elapsedMs(slot.requestTime, platform::wallClock()) <= slot.minFrameDelayMs) {
+    ++counted.droppedTooEarly;
+    return;
+  }
   if (slot.frameBuffer != nullptr) std::memcpy(slot.frameBuffer.get(), frame, static_cast<size_t>(slot.frameSize));
   slot.frameWanted = false;
   slot.frameReady = true;
   slot.frameEvent.set();
+  ++counted.framesTaken;
 }
 
 // Takes frames until stopEvent is signalled, the frame count runs out or a
@@ -83,7 +98,7 @@ int32_t streamFrames(CameraSlot& slot, uint32_t stream, uint32_t event) noexcept
     void* frame = nullptr;
     uint32_t addressSize = sizeof frame;
     latest = DSGetBufferInfo(stream, filled.buffer, transport_abi::kBufferInfoBase, nullptr, &frame, &addressSize);
-    if (latest >= 0 && frame != nullptr) deliverIfWanted(slot, frame);
+    handleFrame(slot, latest >= 0 ? frame : nullptr);
     latest = DSQueueBuffer(stream, filled.buffer);
     if (latest < 0) break;
     --framesLeft;
@@ -113,11 +128,13 @@ int32_t runStream(CameraSlot& slot) noexcept {
 // Entry of a slot's acquisition thread, started by startAcquisition with the
 // slot as its argument. threadState is 259 from its first step until its
 // very last touch of the slot, which sets it to 0. Exit code 0, or -1 when
-// the stream could not be set up.
+// the stream could not be set up. A run that ends without a stop being asked
+// counts as a stream failure.
 uint32_t acquisitionThread(void* argument) {
   CameraSlot& slot = *static_cast<CameraSlot*>(argument);
   slot.threadState.store(kRunning);
   const int32_t exitCode = runStream(slot);
+  if (!slot.stopEvent.isSet()) countUnderLock(slot, &StreamCounters::streamFailures);
   slot.threadState.store(0);
   return static_cast<uint32_t>(exitCode);
 }

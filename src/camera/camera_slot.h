@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "camera/stream_counters.h"
 #include "camera/transport_handle.h"
 #include "platform/kernel.h"
 
@@ -38,11 +39,11 @@ struct CameraSlot {
   std::atomic<bool> streaming{false};
 
   // Guards frameWanted, frameReady, requestTime, minFrameDelayMs,
-  // ignoreFrameDelay, the contents of frameBuffer, and the set and reset of
-  // frameEvent outside waitFrame. A leaf lock: nothing else is taken and no
-  // transport call is made while it is held; the one wait under it is a
-  // fetch's for the bands of the frame it reads, which band workers run
-  // without any lock.
+  // ignoreFrameDelay, counters, the contents of frameBuffer, and the set
+  // and reset of frameEvent outside waitFrame. A leaf lock: nothing else is
+  // taken and no transport call is made while it is held; the one wait
+  // under it is a fetch's for the bands of the frame it reads, which band
+  // workers run without any lock.
   platform::CriticalSection lock;
   platform::Event frameEvent;
   std::unique_ptr<uint8_t[]> frameBuffer;  // frameSize bytes, allocated at open
@@ -51,6 +52,7 @@ struct CameraSlot {
   platform::WallTime requestTime{};
   int32_t minFrameDelayMs = 0;
   bool ignoreFrameDelay = false;
+  StreamCounters counters;
 
   // Set by the requester, cleared by the fetcher and by cancel; read by the
   // fetch and the restarting setters on other threads.
@@ -70,5 +72,13 @@ struct CameraSlot {
 };
 
 inline constexpr int kCameraSlotCount = 64;
+
+// Adds one to a counter of the slot's stream under its lock, for the events
+// off the frame path (the acquisition thread counts frames under the lock
+// it holds for them).
+inline void countUnderLock(CameraSlot& slot, uint32_t StreamCounters::*counter) noexcept {
+  platform::ScopedLock guard(slot.lock);
+  ++(slot.counters.*counter);
+}
 
 }  // namespace vortane

@@ -169,7 +169,10 @@ int32_t CameraManager::fetch(CameraSlot& camera, int32_t cameraIndex, const Fram
     step = waitFrame(cameraIndex, halfTimeout) ? FetchStep::Copy : FetchStep::Last;
   }
   if (step == FetchStep::Last) step = waitFrame(cameraIndex, halfTimeout) ? FetchStep::Copy : FetchStep::TimedOut;
-  if (step == FetchStep::TimedOut) return status::kTimeout;
+  if (step == FetchStep::TimedOut) {
+    countUnderLock(camera, &StreamCounters::grabTimeouts);
+    return status::kTimeout;
+  }
   {
     // Under the lock, so that a delivery for a request renewed meanwhile
     // (a restarting setter) cannot tear what the reader reads.

@@ -13,6 +13,7 @@ struct ImageKind {
   std::string_view name;         // "Mono16"
   std::string_view pixelFormat;  // the camera's pixel format: "Mono10"
   int32_t bits;                  // per sample
+  int32_t significantBits;       // of those, the camera's
   int32_t bands;
   bool colourBuffer;             // allocated as a colour buffer
   bool transformed;              // the library mirrors and sharpens frames of this kind
