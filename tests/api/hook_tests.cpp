@@ -147,6 +147,26 @@ TEST_F(Hooks, ACallbackRemovedAfterItsEventWasSignalledIsNotCalled) {
   EXPECT_TRUE(removed.seen().empty());
 }
 
+// Single grabs belong to no grab: with every hook registered, none is
+// called and none is left pending.
+TEST_F(Hooks, SingleGrabsCallNoHook) {
+  Recorder recorder;
+  for (int32_t type : {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START, VT_HOOK_FRAME_END}) {
+    ASSERT_EQ(IMdigHookFunction(id_, type, recordingHook, &recorder), 0);
+  }
+  int32_t buffer = 0;
+  ImgAllocBuffer2d(system_, 64, 48, 8, 0x34, &buffer);
+  ASSERT_NE(buffer, 0);
+  for (int32_t grabMode : {2, 1}) {
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, grabMode), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(IMdigGrab(id_, buffer), 0);
+  }
+  waitIdle();
+  EXPECT_TRUE(recorder.seen().empty());
+  destroyContext();
+  ImgFreeBuffer(buffer);
+}
+
 // A callback that frees its own digitizer, or the whole application set.
 struct SelfRelease {
   platform::Event done;
