@@ -7,6 +7,7 @@
 
 #include "platform/kernel.h"
 #include "support/frames.h"
+#include "support/hook_recorder.h"
 #include "support/stand_ins.h"
 
 namespace vortane::testing {
@@ -16,52 +17,15 @@ constexpr uint32_t kBoundMs = 5000;  // a deadlock fails the test instead of han
 constexpr int32_t kWidth = 32;
 constexpr int32_t kHeight = 24;
 
-// Counts callbacks by type; a frame-end callback can be made slow or made to
-// act on its digitizer.
-struct HookLog {
-  std::mutex mutex;
-  std::vector<int32_t> types;
-  std::vector<int32_t> ids;
-  std::atomic<int> frameEnds{0};
-  std::atomic<uint32_t> frameEndDelayMs{0};
-  std::atomic<int> action{0};  // what the next frame-end callback does to its digitizer
-  std::atomic<int32_t> actionResult{1};
-  platform::Event frameEnded;
-  platform::Event grabEnded;
-  platform::Event acted;
-  HookLog() {
-    EXPECT_TRUE(platform::Event::create(frameEnded));
-    EXPECT_TRUE(platform::Event::create(grabEnded));
-    EXPECT_TRUE(platform::Event::create(acted));
-  }
-  std::vector<int32_t> seen() {
-    std::lock_guard<std::mutex> guard(mutex);
-    return types;
-  }
-};
-
-enum Action { kNone, kHalt, kControlHalt, kFree, kFreeDefaults };
-
-int32_t VT_CALL logHook(int32_t type, int32_t id, void* user) {
-  auto* log = static_cast<HookLog*>(user);
-  {
-    std::lock_guard<std::mutex> guard(log->mutex);
-    log->types.push_back(type);
-    log->ids.push_back(id);
-  }
-  if (type == VT_HOOK_FRAME_END) {
-    log->frameEnds++;
-    if (const uint32_t delay = log->frameEndDelayMs.load()) platform::sleepMs(delay);
-    switch (log->action.exchange(kNone)) {
-      case kHalt: log->actionResult = IMdigHalt(id); log->acted.set(); break;
-      case kControlHalt: log->actionResult = IMdigControl(id, VT_CTL_HALT, 0); log->acted.set(); break;
-      case kFree: IMdigFree(id); log->actionResult = 0; log->acted.set(); break;
-      case kFreeDefaults: IMappFreeDefault(0, 0, 0, id, 0); log->actionResult = 0; log->acted.set(); break;
-      default: break;
-    }
-    log->frameEnded.set();
-  }
-  if (type == VT_HOOK_GRAB_END) log->grabEnded.set();
+// What a frame-end callback may do to its own digitizer while the grab runs.
+int32_t haltOwn(int32_t id) { return IMdigHalt(id); }
+int32_t haltOwnByControl(int32_t id) { return IMdigControl(id, VT_CTL_HALT, 0); }
+int32_t freeOwn(int32_t id) {
+  IMdigFree(id);
+  return 0;
+}
+int32_t freeDefaults(int32_t id) {
+  IMappFreeDefault(0, 0, 0, id, 0);
   return 0;
 }
 
@@ -78,20 +42,18 @@ class ContinuousGrab : public StandInTest {
     ImgFreeBuffer(buffer_);
     StandInTest::TearDown();
   }
-  void hookAll(HookLog& log) {
-    for (int32_t type : {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START, VT_HOOK_FRAME_END}) {
-      ASSERT_EQ(IMdigHookFunction(id_, type, logHook, &log), 0);
-    }
+  void hookAll(HookRecorder& log) {
+    log.attach(id_, {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START, VT_HOOK_FRAME_END});
   }
-  void waitFrameEnds(HookLog& log, int count) {
+  void waitFrameEnds(HookRecorder& log, int count) {
     for (int i = 0; i < 5000 && log.frameEnds.load() < count; ++i) platform::sleepMs(1);
     ASSERT_GE(log.frameEnds.load(), count);
   }
   // A hook log that outlives the test body: callbacks may still be
   // returning when a test ends, and the context (whose release waits for
   // them) goes in TearDown.
-  HookLog& newLog() {
-    logs_.push_back(std::make_unique<HookLog>());
+  HookRecorder& newLog() {
+    logs_.push_back(std::make_unique<HookRecorder>());
     return *logs_.back();
   }
   std::vector<uint64_t> triggerTimesUs() {
@@ -106,11 +68,11 @@ class ContinuousGrab : public StandInTest {
   }
   int32_t id_ = -1;
   int32_t buffer_ = 0;
-  std::vector<std::unique_ptr<HookLog>> logs_;
+  std::vector<std::unique_ptr<HookRecorder>> logs_;
 };
 
 TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
-  HookLog& log = newLog();
+  HookRecorder& log = newLog();
   hookAll(log);
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   EXPECT_EQ(IMdigGrabContinuous(id_, buffer_), VT_STATUS_BUSY);
@@ -127,10 +89,7 @@ TEST_F(ContinuousGrab, SignalsGrabStartOnceFrameHooksPerFrameAndGrabEndOnce) {
   EXPECT_EQ(types.front(), VT_HOOK_GRAB_START);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_START), 1);
   EXPECT_EQ(std::count(types.begin(), types.end(), VT_HOOK_GRAB_END), 1);
-  {
-    std::lock_guard<std::mutex> guard(log.mutex);
-    for (int32_t id : log.ids) EXPECT_EQ(id, id_);
-  }
+  for (int32_t id : log.seenIds()) EXPECT_EQ(id, id_);
 
   // Frame ends copied camera frames into the hook buffers.
   const DigitizerSlot& slot = digitizer(id_);
@@ -202,8 +161,8 @@ TEST_F(ContinuousGrab, EachFrameMakesAtMostThreeOneAndTwoSystemEventCalls) {
 // Frame starts are announced only while no callback runs: alone, each pass
 // announces one.
 TEST_F(ContinuousGrab, FrameStartHooksRunOnTheirOwn) {
-  HookLog& log = newLog();
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_START, logHook, &log), 0);
+  HookRecorder& log = newLog();
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_START, recordHook, &log), 0);
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   for (int i = 0; i < 5000 && log.seen().size() < 3; ++i) platform::sleepMs(1);
   ASSERT_EQ(IMdigHalt(id_), 0);
@@ -213,8 +172,8 @@ TEST_F(ContinuousGrab, FrameStartHooksRunOnTheirOwn) {
 }
 
 TEST_F(ContinuousGrab, FrameHooksAreDroppedWhileASlowCallbackRuns) {
-  HookLog& log = newLog();
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, logHook, &log), 0);
+  HookRecorder& log = newLog();
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordHook, &log), 0);
   log.frameEndDelayMs = 40;  // 20 frames at 500 per second
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   waitFrameEnds(log, 3);
@@ -238,29 +197,6 @@ int countImagingCalls(int32_t ordinal, int32_t first, int32_t into = 0) {
   return count;
 }
 
-// Records frame starts and frame ends; the first frame end blocks until it
-// is released.
-struct BlockingFrameEnd {
-  std::atomic<int> frameStarts{0};
-  std::atomic<int> frameEnds{0};
-  platform::Event blocked;
-  platform::Event release;
-  BlockingFrameEnd() {
-    EXPECT_TRUE(platform::Event::create(blocked));
-    EXPECT_TRUE(platform::Event::create(release));
-  }
-};
-
-int32_t VT_CALL blockFirstFrameEnd(int32_t type, int32_t, void* user) {
-  auto& hooks = *static_cast<BlockingFrameEnd*>(user);
-  if (type == VT_HOOK_FRAME_START) hooks.frameStarts++;
-  if (type == VT_HOOK_FRAME_END && hooks.frameEnds++ == 0) {
-    hooks.blocked.set();
-    EXPECT_TRUE(hooks.release.wait(kBoundMs));
-  }
-  return 0;
-}
-
 // Line pulses make the frames, one each, so that every frame after the
 // first is known to end while the first frame-end callback runs: none of
 // them is copied into a hook buffer or announced, the hook buffer index
@@ -273,17 +209,18 @@ TEST_F(ContinuousGrab, FramesEndingWhileACallbackRunsAreNeitherCopiedNorAnnounce
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 40), 0);  // the halt waits out one fetch
-  auto hooks = std::make_unique<BlockingFrameEnd>();
+  auto hooks = std::make_unique<HookRecorder>();
+  hooks->blocking = true;
   // Whatever fails, the callback is released and has returned before the
   // hooks go.
   const struct Release {
-    BlockingFrameEnd& hooks;
+    HookRecorder& hooks;
     ~Release() {
       hooks.release.set();
       destroyContext();
     }
   } release{*hooks};
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, blockFirstFrameEnd, hooks.get()), 0);
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordHook, hooks.get()), 0);
   DigitizerSlot& slot = digitizer(id_);
   CameraSlot& camera = context().cameraManager->slots[slot.cameraIndex];
   const int32_t* hookBuffers = slot.hookBuffers;
@@ -300,15 +237,17 @@ TEST_F(ContinuousGrab, FramesEndingWhileACallbackRunsAreNeitherCopiedNorAnnounce
     ASSERT_EQ(countImagingCalls(132, buffer_), puts);
   };
   pulseFrame();
-  ASSERT_TRUE(hooks->blocked.wait(kBoundMs));
+  ASSERT_TRUE(hooks->called.wait(kBoundMs));
   pulseFrame();
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_START, blockFirstFrameEnd, hooks.get()), 0);
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_START, recordHook, hooks.get()), 0);
   for (int frame = 0; frame < 2; ++frame) pulseFrame();  // an odd number in all: a flip for each would show
   EXPECT_EQ(slot.hookBufferIndex, 1);
   EXPECT_EQ(countImagingCalls(116, buffer_), 1);
   EXPECT_EQ(countImagingCalls(116, buffer_, hookBuffers[1]), 1);
   EXPECT_FALSE(slot.hookEvents[3].isSet());
   EXPECT_FALSE(slot.hookEvents[4].isSet());
+  // From here on passes whose fetch timed out announce their frame starts.
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_START | VT_HOOK_REMOVE, recordHook, hooks.get()), 0);
   hooks->release.set();
   // The callback returns and the hook thread has nothing more to run.
   const auto pending = [&] {
@@ -320,11 +259,9 @@ TEST_F(ContinuousGrab, FramesEndingWhileACallbackRunsAreNeitherCopiedNorAnnounce
   for (int i = 0; i < 5000 && pending(); ++i) platform::sleepMs(1);
   EXPECT_FALSE(pending());
   EXPECT_EQ(hooks->frameEnds.load(), 1);
-  EXPECT_EQ(hooks->frameStarts.load(), 0);
 
   pulseFrame();
-  for (int i = 0; i < 5000 && hooks->frameEnds.load() < 2; ++i) platform::sleepMs(1);
-  EXPECT_EQ(hooks->frameEnds.load(), 2);
+  EXPECT_TRUE(hooks->waitFrameEnds(2));
   ASSERT_EQ(IMdigHalt(id_), 0);
   EXPECT_EQ(countImagingCalls(116, buffer_), 2);
   EXPECT_EQ(countImagingCalls(116, buffer_, hookBuffers[0]), 1);
@@ -364,7 +301,7 @@ TEST_F(ContinuousGrab, WithoutHooksNoEventIsSignalledAndEveryFrameIsCopied) {
 }
 
 TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
-  HookLog& log = newLog();
+  HookRecorder& log = newLog();
   hookAll(log);
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   waitFrameEnds(log, 1);
@@ -384,7 +321,7 @@ TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
   log.grabEnded.reset();
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   waitFrameEnds(log, 4);
-  log.action = kHalt;
+  log.nextFrameEndAction = haltOwn;
   ASSERT_TRUE(log.grabEnded.wait(kBoundMs));
   int32_t restarted = VT_STATUS_BUSY;
   for (int i = 0; i < 1000 && restarted == VT_STATUS_BUSY; ++i) {
@@ -396,7 +333,7 @@ TEST_F(ContinuousGrab, RestartsAfterAHaltAndAfterTheThreadEndedByItself) {
 }
 
 TEST_F(ContinuousGrab, ATimedOutFetchDoesNotEndTheGrabOrRepeatAFrame) {
-  HookLog& log = newLog();
+  HookRecorder& log = newLog();
   hookAll(log);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 20), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_INVERT, VT_ON), 0);
@@ -460,7 +397,7 @@ TEST_F(ContinuousGrab, PacingWithALineTriggerNeitherTriggersNorSleeps) {
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_PACING, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_RATE, 1), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 40), 0);  // the halt waits out one fetch
-  HookLog& log = newLog();
+  HookRecorder& log = newLog();
   hookAll(log);
   TsimLogClear();
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
@@ -549,7 +486,7 @@ TEST_F(ContinuousGrab, TheHaltWithdrawsTheOutstandingFrameRequest) {
 }
 
 TEST_F(ContinuousGrab, FreeDuringAGrabHaltsItFirst) {
-  HookLog& log = newLog();
+  HookRecorder& log = newLog();
   hookAll(log);
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   waitFrameEnds(log, 2);
@@ -562,19 +499,23 @@ TEST_F(ContinuousGrab, FreeDuringAGrabHaltsItFirst) {
 // deadlock, the grab end still runs once (when the digitizer survives), and
 // nothing touches a released slot.
 TEST_F(ContinuousGrab, ACallbackMayHaltOrFreeItsOwnGrabbingDigitizer) {
-  for (int action : {kHalt, kControlHalt, kFree, kFreeDefaults}) {
+  const struct {
+    HookRecorder::Action action;
+    bool halts;  // else it frees
+  } cases[] = {{haltOwn, true}, {haltOwnByControl, true}, {freeOwn, false}, {freeDefaults, false}};
+  for (int action = 0; action < 4; ++action) {
     if (gAppContext.load() == nullptr || !digitizer(id_).inUse) {
       destroyContext();
       ASSERT_EQ(IMdigAlloc(system_, 1, 0, 0, &id_), 0);
     }
-    HookLog& log = newLog();
+    HookRecorder& log = newLog();
     hookAll(log);
     ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
     waitFrameEnds(log, 1);
-    log.action = action;
+    log.nextFrameEndAction = cases[action].action;
     ASSERT_TRUE(log.acted.wait(kBoundMs)) << action;
     EXPECT_EQ(log.actionResult.load(), 0) << action;
-    if (action == kHalt || action == kControlHalt) {
+    if (cases[action].halts) {
       ASSERT_TRUE(log.grabEnded.wait(kBoundMs)) << action;
       EXPECT_EQ(IMdigHalt(id_), 0);
       const auto types = log.seen();
