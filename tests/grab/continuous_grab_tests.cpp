@@ -478,7 +478,21 @@ TEST_F(ContinuousGrab, TheHaltWithdrawsTheOutstandingFrameRequest) {
   for (int i = 0; i < 5000 && framesProduced(1) < produced + 3; ++i) platform::sleepMs(1);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 20), 0);
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), VT_STATUS_TIMEOUT);
+  // No more frames, and none left in the stream: the acquisition thread's
+  // wait for the next one has timed out.
   TsimStopFrames(1);
+  TsimLogClear();
+  const auto drained = [] {
+    TsimCall call{};
+    for (uint32_t i = 0; i < TsimLogCount(); ++i) {
+      if (TsimLogEntry(i, &call) == 0 && std::string(call.function) == "EventGetData" && call.status == -8) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 5000 && !drained(); ++i) platform::sleepMs(1);
+  ASSERT_TRUE(drained());
   EXPECT_EQ(IMdigGrab(id_, buffer_), VT_STATUS_TIMEOUT);
   TsimResumeFrames(1);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);

@@ -276,6 +276,9 @@ TEST_F(SingleGrab, GrabWaitFollowsTheRequestTheLastGrabLeft) {
 // after the bound, and then answers 0.
 TEST_F(SingleGrab, GrabWaitTimeOutsOf0And2To31OrMoreEndAtOnce) {
   allocate(kKindCases[0]);
+  // A free-running grab leaves a request, which the trigger settings renew:
+  // each pulse below answers the one outstanding.
+  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
   for (double timeout : {0.0, 2147483648.0, 3000000000.0, 4294967295.0}) {
