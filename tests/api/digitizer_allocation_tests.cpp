@@ -1,8 +1,8 @@
 // Digitizer allocation and release through the exports.
-#include <atomic>
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "support/hook_recorder.h"
 #include "support/stand_ins.h"
 
 namespace vortane::testing {
@@ -117,11 +117,6 @@ TEST_F(DigitizerAllocation, NumbersFollowTheDeviceList) {
   EXPECT_EQ(digitizer(2).frameSize, 64 * 48 * 2);
 }
 
-int32_t VT_CALL countCall(int32_t, int32_t, void* calls) {
-  static_cast<std::atomic<int>*>(calls)->fetch_add(1);
-  return 0;
-}
-
 // The refused second allocation touches nothing of the first digitizer:
 // not its camera, buffers or settings, and not its hooks; it grabs on.
 TEST_F(DigitizerAllocation, ASecondAllocationOfTheSameNumberLeavesTheFirstAsItWas) {
@@ -131,9 +126,11 @@ TEST_F(DigitizerAllocation, ASecondAllocationOfTheSameNumberLeavesTheFirstAsItWa
   ASSERT_EQ(IMdigControl(id, VT_CTL_SHARPEN, 40), 0);
   ASSERT_EQ(IMdigControl(id, VT_CTL_INVERT, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id, VT_CTL_GRAB_TIMEOUT, 3000), 0);
-  static std::atomic<int> frameEnds{0};  // callbacks may still return after the test body
-  frameEnds = 0;
-  ASSERT_EQ(IMdigHookFunction(id, VT_HOOK_FRAME_END, countCall, &frameEnds), 0);
+  HookRecorder hooks;
+  const struct Release {
+    ~Release() { destroyContext(); }  // the callbacks have returned before the hooks go
+  } release;
+  hooks.attach(id, {VT_HOOK_FRAME_END});
   const DigitizerSlot& slot = digitizer(1);
   const uint8_t* outputFrame = slot.outputFrame.get();
   const int32_t hookBuffers[2] = {slot.hookBuffers[0], slot.hookBuffers[1]};
@@ -166,8 +163,7 @@ TEST_F(DigitizerAllocation, ASecondAllocationOfTheSameNumberLeavesTheFirstAsItWa
   ImgAllocBuffer2d(system_, 32, 24, 8, 0x34, &buffer);
   EXPECT_EQ(IMdigGrab(id, buffer), 0);
   ASSERT_EQ(IMdigGrabContinuous(id, buffer), 0);
-  for (int i = 0; i < 5000 && frameEnds.load() < 2; ++i) platform::sleepMs(1);
-  EXPECT_GE(frameEnds.load(), 2);
+  EXPECT_TRUE(hooks.waitFrameEnds(2));
   EXPECT_EQ(IMdigHalt(id), 0);
   destroyContext();
   ImgFreeBuffer(buffer);
