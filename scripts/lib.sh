@@ -50,26 +50,7 @@ wine_session_start() {
   trap 'wine_session_stop; xvfb_stop' EXIT
   "$VORTANE_ROOT/cmake/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1 ||
     problem "wine cannot start a program in $WINEPREFIX"
-  wine_hold_desktop
   wine_unmanaged_windows
-}
-
-# Keeps the prefix's desktop up until the session ends. Wine starts the
-# desktop process for the first program that needs it, and that program's
-# first window waits for it (up to ten seconds, under load); the server ends
-# the desktop a second after its last user has gone. So without a user that
-# stays, each burst of tests starts the desktop anew inside a test that
-# opens a window. The user: a cmd that waits for a key from a pipe that
-# never gives one, ended with the server.
-wine_hold_desktop() {
-  local pipe
-  pipe="$(mktemp -u)"
-  mkfifo "$pipe" || { problem "cannot make a pipe to keep the Wine desktop up"; return; }
-  (
-    exec 8<>"$pipe"
-    rm -f "$pipe"
-    WINEDEBUG=-all exec wine cmd /c pause <&8 8<&-
-  ) </dev/null >/dev/null 2>&1 &
 }
 
 # Lets Wine draw the windows' frames itself instead of leaving them to a
