@@ -143,6 +143,40 @@ TEST_F(ApplicationDefaults, ADigitizer0AllocatedMeanwhileIsNotTakenOver) {
   EXPECT_EQ(IsimLiveObjects(-1), 0);
 }
 
+// After an IMdigAlloc the context exists: IMappAllocDefault answers -10004
+// and calls nothing, writes no out-argument, and the digitizer grabs on.
+TEST_F(ApplicationDefaults, AfterADigitizerAllocationAnswersMinus10004AndChangesNothing) {
+  useCameras({"Mono8", "Mono8"}, 32, 24);
+  int32_t application = 0, system = 0, digitizerId = -1;
+  ImgAllocApplication(0, &application);
+  ImgAllocSystem("M_DEFAULT", VT_DEFAULT, 0, &system);
+  ASSERT_EQ(IMdigAlloc(system, 1, 0, 0, &digitizerId), 0);
+  TsimLogClear();
+  IsimLogClear();
+  const int32_t liveObjects = IsimLiveObjects(-1);
+  const int32_t liveHandles = TsimLiveHandles(-1);
+  Ids ids;
+  EXPECT_EQ(allocAll(ids), VT_STATUS_ALLOCATION_FAILED);
+  EXPECT_EQ(ids.application, -1);
+  EXPECT_EQ(ids.system, -1);
+  EXPECT_EQ(ids.display, -1);
+  EXPECT_EQ(ids.digitizer, -1);
+  EXPECT_EQ(ids.image, -1);
+  EXPECT_EQ(TsimLogCount(), 0u);
+  EXPECT_EQ(IsimLogCount(), 0u);
+  EXPECT_EQ(IsimLiveObjects(-1), liveObjects);
+  EXPECT_EQ(TsimLiveHandles(-1), liveHandles);
+  EXPECT_FALSE(digitizer(0).inUse);
+  EXPECT_TRUE(digitizer(1).inUse);
+  int32_t buffer = 0;
+  ImgAllocBuffer2d(system, 32, 24, 8, 0x34, &buffer);
+  EXPECT_EQ(IMdigGrab(digitizerId, buffer), 0);
+  destroyContext();
+  ImgFreeBuffer(buffer);
+  ImgFreeSystem(system);
+  ImgFreeApplication(application);
+}
+
 TEST_F(ApplicationDefaults, FreeWithNoIdsReleasesTheContextAndItsDigitizers) {
   Ids ids;
   ASSERT_EQ(allocAll(ids), 0);

@@ -2,16 +2,14 @@
 // reaches the camera for each control, what each inquire answers from the
 // camera's values and the digitizer's settings, and what is refused.
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "control/setting_table.h"
+#include "support/hook_recorder.h"
 #include "support/stand_ins.h"
 
 namespace vortane::testing {
@@ -337,32 +335,6 @@ TEST_F(ControlInquire, FeatureWritesReturnTheCamerasRefusal) {
 
 // ---- Controls that restart the acquisition or halt a running grab ----
 
-// Counts the frame-end hooks of a continuous grab.
-struct FrameCounter {
-  std::mutex lock;
-  std::condition_variable changed;
-  int frames = 0;
-
-  static int32_t VT_CALL onFrameEnd(int32_t, int32_t, void* userData) {
-    auto* counter = static_cast<FrameCounter*>(userData);
-    {
-      const std::lock_guard<std::mutex> hold(counter->lock);
-      ++counter->frames;
-    }
-    counter->changed.notify_all();
-    return 0;
-  }
-  int count() {
-    const std::lock_guard<std::mutex> hold(lock);
-    return frames;
-  }
-  // Whether at least `target` frames have ended within the bound.
-  bool reach(int target) {
-    std::unique_lock<std::mutex> hold(lock);
-    return changed.wait_for(hold, std::chrono::seconds(2), [&] { return frames >= target; });
-  }
-};
-
 // A digitizer whose frame-end hook counts frames; the counter outlives the
 // digitizer, which the fixture's teardown frees.
 class GrabbingControl : public ControlInquire {
@@ -372,7 +344,7 @@ class GrabbingControl : public ControlInquire {
     if (HasFatalFailure()) return;
     ImgAllocBuffer2d(system_, 64, 48, 8, imaging_abi::kAttributeImage, &buffer_);
     ASSERT_NE(buffer_, 0);
-    ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, &FrameCounter::onFrameEnd, &counter_), 0);
+    ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordHook, &counter_), 0);
   }
   void TearDown() override {
     destroyContext();
@@ -381,12 +353,12 @@ class GrabbingControl : public ControlInquire {
   }
 
   int32_t buffer_ = 0;
-  FrameCounter counter_;
+  HookRecorder counter_;
 };
 
 TEST_F(GrabbingControl, RestartingControlsKeepAContinuousGrabGoing) {
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
-  ASSERT_TRUE(counter_.reach(1));
+  ASSERT_TRUE(counter_.waitFrameEnds(1));
   const struct {
     int32_t type;
     double value;
@@ -396,14 +368,14 @@ TEST_F(GrabbingControl, RestartingControlsKeepAContinuousGrabGoing) {
     EXPECT_EQ(IMdigControl(id_, c.type, c.value), 0) << c.type;
     // The grab goes on: its outstanding request was issued anew after the
     // acquisition thread was stopped and started again around the write.
-    EXPECT_TRUE(counter_.reach(counter_.count() + 2)) << c.type;
+    EXPECT_TRUE(counter_.waitFrameEnds(counter_.frameEnds.load() + 2)) << c.type;
     EXPECT_EQ(countCalls("DSStartAcquisition"), 1) << c.type;
   }
 }
 
 TEST_F(GrabbingControl, HaltControlEndsTheGrab) {
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
-  ASSERT_TRUE(counter_.reach(1));
+  ASSERT_TRUE(counter_.waitFrameEnds(1));
   EXPECT_EQ(IMdigControl(id_, VT_CTL_HALT, 0), 0);
   // A new grab may start: the first one has ended.
   EXPECT_EQ(IMdigGrabContinuous(id_, buffer_), 0);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "support/hook_recorder.h"
 #include "support/stand_ins.h"
 
 namespace vortane::testing {
@@ -114,6 +115,58 @@ TEST_F(DigitizerAllocation, NumbersFollowTheDeviceList) {
   EXPECT_EQ(IMdigAlloc(system_, 1, 0, 0, &id), VT_STATUS_WRONG_STATE);
   EXPECT_EQ(digitizer(1).imageKind, VT_IMAGE_RGB24);
   EXPECT_EQ(digitizer(2).frameSize, 64 * 48 * 2);
+}
+
+// The refused second allocation touches nothing of the first digitizer:
+// not its camera, buffers or settings, and not its hooks; it grabs on.
+TEST_F(DigitizerAllocation, ASecondAllocationOfTheSameNumberLeavesTheFirstAsItWas) {
+  useCameras({"Mono8", "Mono8"}, 32, 24);
+  int32_t id = -1;
+  ASSERT_EQ(IMdigAlloc(system_, 1, 0, 0, &id), 0);
+  ASSERT_EQ(IMdigControl(id, VT_CTL_SHARPEN, 40), 0);
+  ASSERT_EQ(IMdigControl(id, VT_CTL_INVERT, VT_ON), 0);
+  ASSERT_EQ(IMdigControl(id, VT_CTL_GRAB_TIMEOUT, 3000), 0);
+  HookRecorder hooks;
+  const struct Release {
+    ~Release() { destroyContext(); }  // the callbacks have returned before the hooks go
+  } release;
+  hooks.attach(id, {VT_HOOK_FRAME_END});
+  const DigitizerSlot& slot = digitizer(1);
+  const uint8_t* outputFrame = slot.outputFrame.get();
+  const int32_t hookBuffers[2] = {slot.hookBuffers[0], slot.hookBuffers[1]};
+  const int32_t cameraIndex = slot.cameraIndex;
+  TsimLogClear();
+  IsimLogClear();
+  const int32_t liveObjects = IsimLiveObjects(-1);
+  const int32_t liveHandles = TsimLiveHandles(-1);
+
+  int32_t again = -1;
+  EXPECT_EQ(IMdigAlloc(system_, 1, 0, 0, &again), VT_STATUS_WRONG_STATE);
+  EXPECT_EQ(again, -1);
+  EXPECT_EQ(TsimLogCount(), 0u);
+  EXPECT_EQ(IsimLogCount(), 0u);
+  EXPECT_EQ(IsimLiveObjects(-1), liveObjects);
+  EXPECT_EQ(TsimLiveHandles(-1), liveHandles);
+  EXPECT_EQ(slot.outputFrame.get(), outputFrame);
+  EXPECT_EQ(slot.hookBuffers[0], hookBuffers[0]);
+  EXPECT_EQ(slot.hookBuffers[1], hookBuffers[1]);
+  EXPECT_EQ(slot.cameraIndex, cameraIndex);
+
+  int32_t value = 0;
+  EXPECT_EQ(IMdigInquire(id, VT_CTL_SHARPEN, &value), 0);
+  EXPECT_EQ(value, 40);
+  EXPECT_EQ(IMdigInquire(id, VT_CTL_INVERT, &value), 0);
+  EXPECT_EQ(value, VT_ON);
+  EXPECT_EQ(IMdigInquire(id, VT_CTL_GRAB_TIMEOUT, &value), 0);
+  EXPECT_EQ(value, 3000);
+  int32_t buffer = 0;
+  ImgAllocBuffer2d(system_, 32, 24, 8, 0x34, &buffer);
+  EXPECT_EQ(IMdigGrab(id, buffer), 0);
+  ASSERT_EQ(IMdigGrabContinuous(id, buffer), 0);
+  EXPECT_TRUE(hooks.waitFrameEnds(2));
+  EXPECT_EQ(IMdigHalt(id), 0);
+  destroyContext();
+  ImgFreeBuffer(buffer);
 }
 
 TEST_F(DigitizerAllocation, LastFreeClosesTheTransportLayerAndTheNextAllocationOpensANewOne) {

@@ -7,6 +7,7 @@
 #include "api/context_registry.h"
 #include "digitizer/hook_signals.h"
 #include "platform/kernel.h"
+#include "support/hook_recorder.h"
 #include "support/stand_ins.h"
 
 namespace vortane::testing {
@@ -14,44 +15,8 @@ namespace {
 
 constexpr uint32_t kBoundMs = 5000;  // a deadlock fails the test instead of hanging it
 
-// What the callbacks saw, in order.
-struct Recorder {
-  std::mutex mutex;
-  std::vector<int32_t> types;
-  std::vector<int32_t> digitizerIds;
-  std::atomic<bool> onOtherThread{true};
-  platform::Event called;
-  platform::Event release;  // a blocking callback waits for it
-  Recorder() {
-    EXPECT_TRUE(platform::Event::create(called));
-    EXPECT_TRUE(platform::Event::create(release));
-  }
-  void record(int32_t type, int32_t id) {
-    std::lock_guard<std::mutex> guard(mutex);
-    types.push_back(type);
-    digitizerIds.push_back(id);
-  }
-  std::vector<int32_t> seen() {
-    std::lock_guard<std::mutex> guard(mutex);
-    return types;
-  }
-};
-
-
-int32_t VT_CALL recordingHook(int32_t type, int32_t id, void* user) {
-  auto* recorder = static_cast<Recorder*>(user);
-  recorder->record(type, id);
-  recorder->called.set();
-  return 0;
-}
-
-int32_t VT_CALL blockingHook(int32_t type, int32_t id, void* user) {
-  auto* recorder = static_cast<Recorder*>(user);
-  recorder->record(type, id);
-  recorder->called.set();
-  EXPECT_TRUE(recorder->release.wait(kBoundMs));
-  return 0;
-}
+// Another callback than recordHook, for removals that must not match.
+int32_t VT_CALL otherHook(int32_t, int32_t, void*) { return 0; }
 
 class Hooks : public StandInTest {
  protected:
@@ -75,48 +40,46 @@ class Hooks : public StandInTest {
 };
 
 TEST_F(Hooks, RegistrationAcceptsTheFourTypesAndRemovalNeedsTheExactPair) {
-  Recorder recorder;
+  HookRecorder recorder;
   int other = 0;
   for (int32_t type : {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START, VT_HOOK_FRAME_END}) {
-    EXPECT_EQ(IMdigHookFunction(id_, type, recordingHook, &recorder), 0);
-    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, recordingHook, &other), VT_STATUS_INVALID_ARGUMENT);
-    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, blockingHook, &recorder), VT_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(IMdigHookFunction(id_, type, recordHook, &recorder), 0);
+    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, recordHook, &other), VT_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, otherHook, &recorder), VT_STATUS_INVALID_ARGUMENT);
     const int pair = hookPairOf(type);
-    EXPECT_EQ(slot().hookFunctions[pair], &recordingHook);
-    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, recordingHook, &recorder), 0);
+    EXPECT_EQ(slot().hookFunctions[pair], &recordHook);
+    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, recordHook, &recorder), 0);
     EXPECT_EQ(slot().hookFunctions[pair], nullptr);
     EXPECT_EQ(slot().hookUserData[pair], nullptr);
     EXPECT_EQ(slot().hookTypes[pair], type);
-    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, recordingHook, &recorder), VT_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, recordHook, &recorder), VT_STATUS_INVALID_ARGUMENT);
   }
   for (int32_t type : {0, 1, 2, 6, 7, 12, 14, 100, 5 | 0x100, 0x10000005}) {
-    EXPECT_EQ(IMdigHookFunction(id_, type, recordingHook, &recorder), VT_STATUS_INVALID_ARGUMENT) << type;
-    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, recordingHook, &recorder), VT_STATUS_INVALID_ARGUMENT)
+    EXPECT_EQ(IMdigHookFunction(id_, type, recordHook, &recorder), VT_STATUS_INVALID_ARGUMENT) << type;
+    EXPECT_EQ(IMdigHookFunction(id_, type | VT_HOOK_REMOVE, recordHook, &recorder), VT_STATUS_INVALID_ARGUMENT)
         << type;
   }
-  EXPECT_EQ(IMdigHookFunction(64, VT_HOOK_FRAME_END, recordingHook, nullptr), VT_STATUS_INVALID_ARGUMENT);
-  EXPECT_EQ(IMdigHookFunction(0, VT_HOOK_FRAME_END, recordingHook, nullptr), VT_STATUS_WRONG_STATE);
+  EXPECT_EQ(IMdigHookFunction(64, VT_HOOK_FRAME_END, recordHook, nullptr), VT_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(IMdigHookFunction(0, VT_HOOK_FRAME_END, recordHook, nullptr), VT_STATUS_WRONG_STATE);
 }
 
 TEST_F(Hooks, DispatchRunsTheLatestCallbackOnItsOwnThreadWithTheDigitizerId) {
-  Recorder first;
-  Recorder second;
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordingHook, &first), 0);
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordingHook, &second), 0);
+  HookRecorder first;
+  HookRecorder second;
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordHook, &first), 0);
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordHook, &second), 0);
   signalHook(slot(), kHookPairFrameEnd);
   ASSERT_TRUE(second.called.wait(kBoundMs));
   waitIdle();
   EXPECT_TRUE(first.seen().empty());
   EXPECT_EQ(second.seen(), std::vector<int32_t>{VT_HOOK_FRAME_END});
-  EXPECT_EQ(second.digitizerIds, std::vector<int32_t>{id_});
+  EXPECT_EQ(second.seenIds(), std::vector<int32_t>{id_});
 }
 
 TEST_F(Hooks, PendingEventsRunLowestFirstAndAnInactivePairIsNotSignalled) {
-  Recorder recorder;
-  for (int32_t type : {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START}) {
-    ASSERT_EQ(IMdigHookFunction(id_, type, recordingHook, &recorder), 0);
-  }
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, blockingHook, &recorder), 0);
+  HookRecorder recorder;
+  recorder.blocking = true;  // until released: the first callback, the frame end
+  recorder.attach(id_, {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START, VT_HOOK_FRAME_END});
   signalHook(slot(), kHookPairFrameEnd);
   ASSERT_TRUE(recorder.called.wait(kBoundMs));
   EXPECT_FALSE(slot().hookIdleEvent.isSet());
@@ -136,17 +99,36 @@ TEST_F(Hooks, PendingEventsRunLowestFirstAndAnInactivePairIsNotSignalled) {
 }
 
 TEST_F(Hooks, ACallbackRemovedAfterItsEventWasSignalledIsNotCalled) {
-  Recorder blocker;
-  Recorder removed;
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_START, blockingHook, &blocker), 0);
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordingHook, &removed), 0);
+  HookRecorder blocker;
+  blocker.blocking = true;
+  HookRecorder removed;
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_START, recordHook, &blocker), 0);
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordHook, &removed), 0);
   signalHook(slot(), kHookPairFrameStart);
   ASSERT_TRUE(blocker.called.wait(kBoundMs));
   signalHook(slot(), kHookPairFrameEnd);
-  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END | VT_HOOK_REMOVE, recordingHook, &removed), 0);
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END | VT_HOOK_REMOVE, recordHook, &removed), 0);
   blocker.release.set();
   waitIdle();
   EXPECT_TRUE(removed.seen().empty());
+}
+
+// Single grabs belong to no grab: with every hook registered, none is
+// called and none is left pending.
+TEST_F(Hooks, SingleGrabsCallNoHook) {
+  HookRecorder recorder;
+  recorder.attach(id_, {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START, VT_HOOK_FRAME_END});
+  int32_t buffer = 0;
+  ImgAllocBuffer2d(system_, 64, 48, 8, 0x34, &buffer);
+  ASSERT_NE(buffer, 0);
+  for (int32_t grabMode : {2, 1}) {
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, grabMode), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(IMdigGrab(id_, buffer), 0);
+  }
+  waitIdle();
+  EXPECT_TRUE(recorder.seen().empty());
+  destroyContext();
+  ImgFreeBuffer(buffer);
 }
 
 // A callback that frees its own digitizer, or the whole application set,

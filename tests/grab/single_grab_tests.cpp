@@ -1,7 +1,9 @@
 // IMdigGrab and IMdigGrabWait against the stand-in camera's real streaming.
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "imaging/frame_transforms.h"
 #include "support/frames.h"
@@ -310,6 +312,70 @@ TEST_F(SingleGrab, GrabWaitFollowsTheRequestTheLastGrabLeft) {
   ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 50), 0);
   EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), VT_STATUS_TIMEOUT);
+}
+
+// With no frame ready, a stored time-out of 0 ends the wait once the tick
+// has moved on, and one of 2^31 or more counts as negative and ends it at
+// the first poll. A wait that went on instead is ended by a line pulse
+// after the bound, and then answers 0.
+TEST_F(SingleGrab, GrabWaitTimeOutsOf0And2To31OrMoreEndAtOnce) {
+  allocate(kKindCases[0]);
+  // A free-running grab leaves a request, which the trigger settings renew:
+  // each pulse below answers the one outstanding.
+  ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  for (double timeout : {0.0, 2147483648.0, 3000000000.0, 4294967295.0}) {
+    // A pulsed frame for the grab; its re-armed request stays unanswered.
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);
+    TsimFireLine(0);
+    ASSERT_EQ(IMdigGrab(id_, buffer_), 0) << timeout;
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, timeout), 0);
+    platform::Event returned;
+    ASSERT_TRUE(platform::Event::create(returned));
+    std::thread rescue([&] {
+      if (!returned.wait(5000)) TsimFireLine(0);
+    });
+    const int32_t waited = IMdigGrabWait(id_, VT_GRAB_END);
+    returned.set();
+    rescue.join();
+    EXPECT_EQ(waited, VT_STATUS_TIMEOUT) << "time-out " << timeout;
+  }
+}
+
+// A failing software trigger: its status, and nothing fetched or put; the
+// frame memory and the destination keep what they held. Also when the
+// camera fired before the transport layer failed the call, so that a frame
+// for the outstanding request arrives.
+TEST_F(SingleGrab, AFailedTriggerFetchesNothingAndLeavesTheDestination) {
+  allocate(kKindCases[0]);
+  constexpr int32_t kRefusal = -1300;
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_SOFTWARE), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);
+  struct {
+    int32_t grabMode;
+    bool fires;  // the trigger takes effect before the call fails
+  } const cases[] = {{2, false}, {2, true}, {1, true}};
+  const DigitizerSlot& slot = digitizer(id_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("grab mode " + std::to_string(c.grabMode) + (c.fires ? ", fires" : ""));
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, c.grabMode), 0);
+    ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+    const std::vector<uint8_t> frame(slot.outputFrame.get(), slot.outputFrame.get() + slot.frameSize);
+    const std::vector<uint8_t> destination = readBuffer(buffer_);
+    IsimLogClear();
+    if (c.fires) {
+      ASSERT_EQ(TsimAnswerCall("RegSetData", 0x164, 1, kRefusal), 0);
+    } else {
+      ASSERT_EQ(TsimFailCall("RegSetData", 0x164, 1, kRefusal), 0);
+    }
+    EXPECT_EQ(IMdigGrab(id_, buffer_), kRefusal);
+    TsimClearFaults();
+    EXPECT_EQ(std::memcmp(slot.outputFrame.get(), frame.data(), frame.size()), 0);
+    EXPECT_EQ(readBuffer(buffer_), destination);
+    EXPECT_EQ(countPuts(), 0);
+  }
 }
 
 TEST_F(SingleGrab, NoFrameWithinTheGrabTimeOutIsMinus8AndLeavesTheBuffer) {

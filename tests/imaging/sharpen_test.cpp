@@ -1,9 +1,9 @@
 // Sharpening: its defined cases on every implementation.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
-#include "imaging/sharpen_scale.h"
 #include "transform_fixture.h"
 
 namespace vortane::testing {
@@ -110,10 +110,16 @@ TEST(Sharpen, StepResponseFollowsTheAsymmetricKernel) {
   };
   constexpr Weight kKernel[] = {{-2, 0, -1}, {-1, -1, -1}, {-1, 0, -2}, {-1, 1, -4}, {0, -2, -1}, {0, -1, -2},
                                 {0, 0, 16},  {0, 2, -1},   {1, -1, -1}, {1, 0, -2},  {2, 0, -1}};
+  // The factor of a strength is the single-precision product of the
+  // strength and the float of bits 0x3C23D70A: for 73 and 99 one unit in
+  // the last place below the float nearest to strength / 100.
   struct Case {
     int32_t kind, base, step, strength;
+    uint32_t factorBits;
   };
-  constexpr Case kCases[] = {{ImageKindMono8, 60, 9, 37}, {ImageKindMono16, 500, 30, 73}, {ImageKindRgb24, 100, 7, 99}};
+  constexpr Case kCases[] = {{ImageKindMono8, 60, 9, 37, 0x3EBD70A4},
+                             {ImageKindMono16, 500, 30, 73, 0x3F3AE147},
+                             {ImageKindRgb24, 100, 7, 99, 0x3F7D70A3}};
   constexpr int32_t y = 4, x = 5;
   for (const Implementation& impl : allImplementations()) {
     for (const Case& c : kCases) {
@@ -121,7 +127,7 @@ TEST(Sharpen, StepResponseFollowsTheAsymmetricKernel) {
       const int32_t band = bandsOf(c.kind) / 2;
       source.set(y, x, band, c.base + c.step);
       const Frame out = sharpened(impl, source, source, c.strength);
-      const double factor = sharpenFactor(c.strength);
+      const double factor = std::bit_cast<float>(c.factorBits);
       Frame expected = source;
       for (const Weight& w : kKernel) {
         const auto delta = static_cast<int32_t>(std::trunc(w.k * c.step * factor));

@@ -174,8 +174,8 @@ TEST_F(Load, HooksAndRestartingControlsChangeWhileGrabsRun) {
     while (!done.load()) {
       for (int32_t d = 0; d < kDigitizers; ++d) {
         for (int32_t type : {VT_HOOK_FRAME_START, VT_HOOK_GRAB_START}) {
-          if (IMdigHookFunction(d, type, countHook, &extra) != 0) ++hookFailures;
-          if (IMdigHookFunction(d, type | VT_HOOK_REMOVE, countHook, &extra) != 0) ++hookFailures;
+          if (IMdigHookFunction(d, type, recordHook, &extra) != 0) ++hookFailures;
+          if (IMdigHookFunction(d, type | VT_HOOK_REMOVE, recordHook, &extra) != 0) ++hookFailures;
         }
       }
     }

@@ -482,7 +482,7 @@ TEST_F(Reentrancy, AGrabRestartedAtTheGrabEndOfAHaltDeliversNoOldFrame) {
   Restart restart;
   restart.buffer = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
   restart.marker = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
-  ASSERT_EQ(IMdigHookFunction(id, VT_HOOK_FRAME_END, countHook, &frames), 0);
+  ASSERT_EQ(IMdigHookFunction(id, VT_HOOK_FRAME_END, recordHook, &frames), 0);
   ASSERT_EQ(IMdigHookFunction(id, VT_HOOK_GRAB_END, restartingHook, &restart), 0);
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));

@@ -1,6 +1,6 @@
 // What the reliability tests share: bounded waits, faults armed in either
-// stand-in or in the kernel layer and read back from their logs, and hook
-// callbacks that count what they were called for.
+// stand-in or in the kernel layer and read back from their logs, and the
+// hook recorder that counts what the callbacks were called for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "imaging_sim/control.h"
 #include "platform/kernel.h"
+#include "support/hook_recorder.h"
 #include "transport_sim/control.h"
 #include "vortane/vortane.h"
 
@@ -148,33 +149,8 @@ inline bool cameraAcquiring(int32_t camera) {
   return acquiring;
 }
 
-// Hook callbacks that count frame ends and grab ends, for one digitizer.
-struct HookCounter {
-  std::atomic<int> frameEnds{0};
-  std::atomic<int> grabEnds{0};
-  platform::Event grabEnded;
-  HookCounter() { EXPECT_TRUE(platform::Event::create(grabEnded)); }
-
-  // Registers countHook for the frame end and the grab end of `digitizer`.
-  void attach(int32_t digitizer);
-  bool waitFrameEnds(int count, uint32_t limitMs = kBoundMs) {
-    return waitUntil([&] { return frameEnds.load() >= count; }, limitMs);
-  }
-};
-
-inline int32_t VT_CALL countHook(int32_t type, int32_t, void* user) {
-  auto& counter = *static_cast<HookCounter*>(user);
-  if (type == VT_HOOK_FRAME_END) counter.frameEnds++;
-  if (type == VT_HOOK_GRAB_END) {
-    counter.grabEnds++;
-    counter.grabEnded.set();
-  }
-  return 0;
-}
-
-inline void HookCounter::attach(int32_t digitizer) {
-  EXPECT_EQ(IMdigHookFunction(digitizer, VT_HOOK_FRAME_END, countHook, this), 0);
-  EXPECT_EQ(IMdigHookFunction(digitizer, VT_HOOK_GRAB_END, countHook, this), 0);
-}
+// The reliability tests count frame ends and grab ends with the tests' one
+// hook recorder (attach registers both).
+using HookCounter = HookRecorder;
 
 }  // namespace vortane::testing

@@ -2,7 +2,9 @@
 #   cmake -DTOOL=... [-DEMULATOR=...] -DARGS=a|b|c -DEXIT=n [-DOUTPUT=re|re]
 #         [-DERROR=re] [-DJSON=path=value|...] [-DCONFIG_ENV=file]
 #         [-DLIBRARY_DIR=dir] [-DFILES_DIR=dir -DFILES=a.png|b.raw|b.json
-#         -DPNG_SIZE=WxH -DPNG_BITS=n -DRAW_BYTES=n] -P run_tool.cmake
+#         -DPNG_SIZE=WxH -DPNG_BITS=n -DRAW_BYTES=n
+#         [-DPIXELS=format|mirror|strength|invert -DFRAME_CHECK=...]]
+#         -P run_tool.cmake
 # Every regular expression in OUTPUT must match stdout. With ERROR, stderr
 # must be exactly one line that matches it; without, stderr must be empty.
 # With JSON, stdout must be one JSON object in which each dotted path holds
@@ -10,6 +12,9 @@
 # builds). With FILES_DIR, the folder is emptied first and must end up
 # holding exactly the FILES: each .png a PNG image of PNG_SIZE pixels and
 # PNG_BITS bits a sample, each .raw RAW_BYTES long, each .json an object.
+# With PIXELS, FRAME_CHECK finds each .png and .raw to be a frame of the
+# stand-in camera of that pixel format, of PNG_SIZE (or the size the
+# sidecar .json gives), processed as PIXELS says.
 
 function(split out text)
   string(REPLACE "|" ";" list "${text}")
@@ -54,6 +59,31 @@ function(check_file file)
       message(FATAL_ERROR "${file} is not a JSON object: ${failure}")
     endif()
   endif()
+endfunction()
+
+# Fails unless every frame file among `names` holds a processed camera frame.
+function(check_pixels names)
+  split(pixels "${PIXELS}")
+  list(GET pixels 0 format)
+  list(SUBLIST pixels 1 3 processing)
+  foreach(name IN LISTS names)
+    if(name MATCHES "\\.png$")
+      string(REPLACE "x" ";" size "${PNG_SIZE}")
+    elseif(name MATCHES "\\.raw$")
+      string(REGEX REPLACE "\\.raw$" ".json" sidecar "${FILES_DIR}/${name}")
+      file(READ "${sidecar}" text)
+      string(JSON width GET "${text}" width)
+      string(JSON height GET "${text}" height)
+      set(size ${width} ${height})
+    else()
+      continue()
+    endif()
+    execute_process(COMMAND ${EMULATOR} ${FRAME_CHECK} ${format} ${size} ${processing} "${FILES_DIR}/${name}"
+      RESULT_VARIABLE checked OUTPUT_VARIABLE found ERROR_VARIABLE found TIMEOUT 100)
+    if(NOT checked STREQUAL "0")
+      message(FATAL_ERROR "${name}: not a ${format} camera frame processed as ${processing}: ${checked}\n${found}${report}")
+    endif()
+  endforeach()
 endfunction()
 
 # Fails unless `text` is a JSON object whose dotted paths hold the values.
@@ -118,4 +148,7 @@ if(FILES_DIR)
   foreach(name IN LISTS expected)
     check_file("${FILES_DIR}/${name}")
   endforeach()
+  if(PIXELS)
+    check_pixels("${expected}")
+  endif()
 endif()

@@ -3,7 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#define VORTANE_GRAB_PROCESS_ID() _getpid()
+#else
+#include <unistd.h>
+#define VORTANE_GRAB_PROCESS_ID() getpid()
+#endif
 
 #include "png_writer.h"
 #include "stand_in_exports.h"
@@ -11,8 +20,13 @@
 namespace vortane_grab {
 namespace {
 
-// Written and removed again in the folder before the first grab.
-constexpr char kProbeName[] = ".vortane-grab-probe";
+// Written and removed again in the folder before the first grab, under a
+// name of this process's own: on Windows a file that another run is
+// removing cannot be opened, so runs saving into one folder would fail each
+// other's probe.
+std::string probeName() {
+  return ".vortane-grab-probe-" + std::to_string(VORTANE_GRAB_PROCESS_ID());
+}
 
 std::string errnoWords(int error) { return std::generic_category().message(error); }
 
@@ -44,7 +58,7 @@ FrameFiles::FrameFiles(const std::string& directory, FileFormat format) : format
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) throw ToolError(kExitFailure, "cannot make the folder " + directory + ": " + error.message());
-  const std::string probe = folder_ + kProbeName;
+  const std::string probe = folder_ + probeName();
   const std::string reason = writeWhole(probe, "", 0);
   if (!reason.empty()) throw ToolError(kExitFailure, "cannot write files in the folder " + directory + ": " + reason);
   std::remove(probe.c_str());
