@@ -22,8 +22,12 @@ namespace imaging_sim {
 namespace {
 
 constexpr char kClassName[] = "ImagingSimDisplay";
-// How long opening waits for the window thread to have its window.
-constexpr DWORD kOpenWaitMs = 10000;
+// How long opening waits for the window thread to have its window or to
+// give up. Creating the first window of a session waits for the system's
+// desktop process, which Wine starts on demand and waits up to 10 s for
+// itself, longer still on a busy machine: opening waits for the thread's own
+// outcome, and this bound only guards against a thread that never returns.
+constexpr DWORD kOpenWaitMs = 60000;
 // Refreshes a second where the screen does not tell its rate.
 constexpr int kDefaultRefreshHz = 60;
 // How often the title's frame rate is measured.
