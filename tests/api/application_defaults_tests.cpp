@@ -162,7 +162,7 @@ TEST_F(ApplicationDefaults, AfterADigitizerAllocationAnswersMinus10004AndChanges
   EXPECT_EQ(ids.display, -1);
   EXPECT_EQ(ids.digitizer, -1);
   EXPECT_EQ(ids.image, -1);
-  EXPECT_EQ(TsimLogCount(), 0u);
+  EXPECT_EQ(countCallsBesideStreaming(), 0);
   EXPECT_EQ(IsimLogCount(), 0u);
   EXPECT_EQ(IsimLiveObjects(-1), liveObjects);
   EXPECT_EQ(TsimLiveHandles(-1), liveHandles);

@@ -143,7 +143,7 @@ TEST_F(DigitizerAllocation, ASecondAllocationOfTheSameNumberLeavesTheFirstAsItWa
   int32_t again = -1;
   EXPECT_EQ(IMdigAlloc(system_, 1, 0, 0, &again), VT_STATUS_WRONG_STATE);
   EXPECT_EQ(again, -1);
-  EXPECT_EQ(TsimLogCount(), 0u);
+  EXPECT_EQ(countCallsBesideStreaming(), 0);
   EXPECT_EQ(IsimLogCount(), 0u);
   EXPECT_EQ(IsimLiveObjects(-1), liveObjects);
   EXPECT_EQ(TsimLiveHandles(-1), liveHandles);

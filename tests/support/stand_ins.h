@@ -68,6 +68,20 @@ class StandInTest : public ::testing::Test {
     return count;
   }
 
+  // Counts the transport calls in the call log that no acquisition thread's
+  // streaming makes: a camera that streams waits for, reads and queues its
+  // buffers all the time, whatever the application does.
+  static int countCallsBesideStreaming() {
+    int count = 0;
+    TsimCall call{};
+    for (uint32_t i = 0; i < TsimLogCount(); ++i) {
+      if (TsimLogEntry(i, &call) != 0) continue;
+      const std::string function = call.function;
+      if (function != "EventGetData" && function != "DSGetBufferInfo" && function != "DSQueueBuffer") ++count;
+    }
+    return count;
+  }
+
   int32_t application_ = 0;
   int32_t system_ = 0;
 };
