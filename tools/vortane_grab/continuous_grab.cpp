@@ -72,9 +72,13 @@ void watch(const GrabSession& session, const GrabSettings& settings, Clock::time
       lastNews = now;
       outcome.failure = timeouts.count();
     }
+    // The release after Ctrl-C ends the grab too, once the flag is up: a
+    // grab end seen first and the flag read after it tell which it was.
     if (!outcome.failure && hooks.grabEnded()) {
-      outcome.failure = ToolError(kExitFailure, "the continuous grab ended by itself after " + std::to_string(seen) +
-                                                    " frames: the camera stopped delivering");
+      outcome.failure = interrupted() ? interruptedError(seen)
+                                      : ToolError(kExitFailure, "the continuous grab ended by itself after " +
+                                                                    std::to_string(seen) +
+                                                                    " frames: the camera stopped delivering");
     }
     if (!outcome.failure) outcome.failure = session.files.failure();
     if (!outcome.failure && interrupted()) outcome.failure = interruptedError(seen);
