@@ -1,10 +1,10 @@
 // Ctrl-C during a grab: the first ends the grab early, with the summary of
 // what was grabbed and the files saved; the second ends the process at once
-// with exit status 130. The handler only raises a flag. The main thread,
-// which never waits in a grab call itself, sees it within its poll period,
-// reads what the summary needs and releases the digitizer, which ends the
-// grab waiting on it at once (grab_runs.h). Commands that grab nothing keep
-// the default: Ctrl-C ends them at once.
+// with exit status 130. The handler only raises a flag: a thread of the
+// tool's own beside each grab sees it, reads what the summary needs and
+// releases the digitizer, which ends at once whatever waits on it
+// (release_on_interrupt.h). Commands that grab nothing keep the default:
+// Ctrl-C ends them at once.
 #pragma once
 
 #include <cstdint>
