@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Ctrl-C during a grab, and the progress line of a grab that waits:
 #  - while a grab of either mode waits 20 s for a line trigger that never
-#    comes, the first ends it, with the summary, within half a second;
+#    comes, or takes frames from a free-running camera, the first ends it,
+#    with the summary and the last frame grabbed saved, within half a
+#    second;
+#  - each grab call waits out the whole time-out asked for (the tool stops
+#    a grab by releasing the camera, never by cutting its waits short): the
+#    library counts as many waits timed out as the tool counts time-outs;
 #  - a second one, while the tool is still busy stopping (here: saving into
 #    a pipe that nobody reads; natively only), ends the process at once with
 #    exit status 130.
@@ -75,27 +80,52 @@ start() {
   target=$(signal_target "$job")
 }
 
-for mode in single continuous; do
-  start "$mode" -m "$mode" -n 1 --trigger-mode on --trigger-source line1 --timeout 20000 --max-timeouts 0
-  wait_for "$work/$mode.out" "frames 0/1"  # the progress line: the grab waits
+# Each case: a name, what the progress line shows once the grab runs, and
+# the grab's options.
+cases=(
+  "single-waiting|frames 0/1|-m single -n 1 --trigger-mode on --trigger-source line1 --timeout 20000 --max-timeouts 0"
+  "continuous-waiting|frames 0/1|-m continuous -n 1 --trigger-mode on --trigger-source line1 --timeout 20000"
+  "single-running|frames [1-9][0-9]*/|-m single -n 1000000 --output $work/single-running"
+  "continuous-running|frames [1-9][0-9]*/|-m continuous -n 1000000 --output $work/continuous-running"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r name running options <<<"$case"
+  # shellcheck disable=SC2086 # the options are words
+  start "$name" $options
+  wait_for "$work/$name.out" "$running"
   sent=$(now_ms)
   kill -INT "$target"
   wait_end "$job"
   took=$(( $(now_ms) - sent ))
-  [ "$ended" -eq 1 ] || fail "$mode: exit status $ended after one Ctrl-C, expected 1"
-  grep -q "stopping the grab (Ctrl-C again quits at once)" "$work/$mode.err" || fail "$mode: no stopping line"
-  grep -q "frames delivered *0 of 1" "$work/$mode.out" || fail "$mode: no summary after one Ctrl-C"
-  line=$(grep "^vortane-grab: interrupted after 0 frames; stopped [0-9]* ms after Ctrl-C" "$work/$mode.err" | tr -d '\r') ||
-    fail "$mode: no interruption line"
-  stopped=$(echo "$line" | sed 's/.*stopped \([0-9]*\) ms.*/\1/')
-  echo "$mode: stopped $stopped ms after Ctrl-C by the tool's clock; $took ms from the kill to the end"
-  [ "$stopped" -le 500 ] || fail "$mode: stopped $stopped ms after Ctrl-C, more than 500"
-  [ "$took" -le 5000 ] || fail "$mode: ended $took ms after the kill"
+  [ "$ended" -eq 1 ] || fail "$name: exit status $ended after one Ctrl-C, expected 1"
+  grep -q "stopping the grab (Ctrl-C again quits at once)" "$work/$name.err" || fail "$name: no stopping line"
+  line=$(grep "^vortane-grab: interrupted after [0-9]* frames; stopped [0-9]* ms after Ctrl-C" "$work/$name.err" |
+         tr -d '\r') || fail "$name: no interruption line"
+  frames=${line#*after } && frames=${frames%% frames*}
+  grep -q "frames delivered *$frames of" "$work/$name.out" || fail "$name: no summary of $frames frames"
+  if [ "$frames" -gt 0 ]; then
+    saved=$(printf '%s/camera0-%06d.png' "$name" "$frames")
+    grep -q "saved *1 PNG file, the last .*$saved" "$work/$name.out" || fail "$name: frame $frames not saved"
+    [ "$(head -c 8 "$work/$saved" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+      fail "$name: $saved is no PNG file"
+  fi
+  stopped=${line##*stopped } && stopped=${stopped%% ms*}
+  echo "$name: $frames frames, stopped $stopped ms after Ctrl-C by the tool's clock; $took ms from the kill to the end"
+  [ "$stopped" -le 500 ] || fail "$name: stopped $stopped ms after Ctrl-C, more than 500"
+  [ "$took" -le 5000 ] || fail "$name: ended $took ms after the kill"
 done
+
+# Two grab calls that wait out their time-out: two waits timed out for the
+# library too.
+$launcher "$tool" grab --json -n 1 --trigger-mode on --trigger-source line1 --timeout 400 --max-timeouts 2 \
+  >"$work/timeouts.out" 2>"$work/timeouts.err"
+if ! grep -q '"timeouts": 2,' "$work/timeouts.out" || ! grep -q '"grabWaitsTimedOut": 2,' "$work/timeouts.out"; then
+  fail "the library's waits timed out are not the tool's 2 time-outs"
+fi
 
 # On a terminal the progress line says what the grab waits for; into a file
 # it does not. (`script` gives the tool a terminal; natively only.)
-grep -q "waiting for" "$work/single.out" && fail "a waiting line into a file"
+grep -q "waiting for" "$work/single-waiting.out" && fail "a waiting line into a file"
 if [ -z "$launcher" ] && command -v script >/dev/null; then
   script -qec "$tool grab -n 1 --trigger-mode on --trigger-source line1 --timeout 1500 --max-timeouts 1" /dev/null \
     >"$work/terminal.out" 2>&1

@@ -3,6 +3,7 @@
 #include "grab_runs.h"
 #include "interrupt.h"
 #include "progress_line.h"
+#include "release_on_interrupt.h"
 #include "vortane/vortane.h"
 
 namespace vortane_grab {
@@ -11,41 +12,48 @@ namespace {
 // How often the main thread looks at what the hooks counted.
 constexpr auto kPollPeriod = std::chrono::milliseconds(2);
 
-// One hook of the digitizer, removed again when the object goes.
+// One hook of the digitizer, removed again when the object goes, unless the
+// digitizer has been released meanwhile (which removed it).
 class HookRegistration {
  public:
-  HookRegistration(int32_t digitizer, int32_t hookType, GrabHooks& hooks)
+  HookRegistration(const Digitizer& digitizer, int32_t hookType, GrabHooks& hooks)
       : digitizer_(digitizer), hookType_(hookType), hooks_(hooks) {
-    const int32_t status = IMdigHookFunction(digitizer_, hookType_, &GrabHooks::onHook, &hooks_);
+    const int32_t status = IMdigHookFunction(digitizer_.id(), hookType_, &GrabHooks::onHook, &hooks_);
     if (status < 0) throw statusError("cannot register a hook", status);
   }
-  ~HookRegistration() { IMdigHookFunction(digitizer_, hookType_ | VT_HOOK_REMOVE, &GrabHooks::onHook, &hooks_); }
+  ~HookRegistration() {
+    if (digitizer_.held()) IMdigHookFunction(digitizer_.id(), hookType_ | VT_HOOK_REMOVE, &GrabHooks::onHook, &hooks_);
+  }
   HookRegistration(const HookRegistration&) = delete;
   HookRegistration& operator=(const HookRegistration&) = delete;
 
  private:
-  int32_t digitizer_;
+  const Digitizer& digitizer_;
   int32_t hookType_;
   GrabHooks& hooks_;
 };
 
-// A continuous grab into the buffer, halted when the object goes.
+// A continuous grab into the buffer, halted when the object goes, unless
+// the digitizer has been released meanwhile (which ended the grab).
 class ContinuousGrab {
  public:
-  ContinuousGrab(int32_t digitizer, int32_t buffer) : digitizer_(digitizer) {
-    const int32_t status = IMdigGrabContinuous(digitizer_, buffer);
+  ContinuousGrab(const Digitizer& digitizer, int32_t buffer) : digitizer_(digitizer) {
+    const int32_t status = IMdigGrabContinuous(digitizer_.id(), buffer);
     if (status < 0) throw statusError("cannot start the continuous grab", status);
   }
-  ~ContinuousGrab() { IMdigHalt(digitizer_); }
+  ~ContinuousGrab() {
+    if (digitizer_.held()) IMdigHalt(digitizer_.id());
+  }
   ContinuousGrab(const ContinuousGrab&) = delete;
   ContinuousGrab& operator=(const ContinuousGrab&) = delete;
 
  private:
-  int32_t digitizer_;
+  const Digitizer& digitizer_;
 };
 
-// Watches the hooks' count until the frames have come or the grab fails.
-// A time-out is a grab time-out without a new frame-end callback.
+// Watches the hooks' count until the frames have come, the grab fails or
+// Ctrl-C came. A time-out is a grab time-out without a new frame-end
+// callback.
 void watch(const GrabSession& session, const GrabSettings& settings, Clock::time_point start, ProgressLine& progress,
            GrabOutcome& outcome) {
   const GrabHooks& hooks = session.hooks;
@@ -64,9 +72,13 @@ void watch(const GrabSession& session, const GrabSettings& settings, Clock::time
       lastNews = now;
       outcome.failure = timeouts.count();
     }
+    // The release after Ctrl-C ends the grab too, once the flag is up: a
+    // grab end seen first and the flag read after it tell which it was.
     if (!outcome.failure && hooks.grabEnded()) {
-      outcome.failure = ToolError(kExitFailure, "the continuous grab ended by itself after " + std::to_string(seen) +
-                                                    " frames: the camera stopped delivering");
+      outcome.failure = interrupted() ? interruptedError(seen)
+                                      : ToolError(kExitFailure, "the continuous grab ended by itself after " +
+                                                                    std::to_string(seen) +
+                                                                    " frames: the camera stopped delivering");
     }
     if (!outcome.failure) outcome.failure = session.files.failure();
     if (!outcome.failure && interrupted()) outcome.failure = interruptedError(seen);
@@ -79,13 +91,15 @@ void watch(const GrabSession& session, const GrabSettings& settings, Clock::time
 }  // namespace
 
 GrabOutcome grabContinuous(GrabSession& session, const GrabSettings& settings) {
-  const int32_t digitizer = session.digitizer.id();
+  const Digitizer& digitizer = session.digitizer;
   const ImageBuffer& buffer = *session.buffer;
   GrabOutcome outcome;
   ProgressLine progress(settings.frames, settings.json);
   const Clock::time_point start = Clock::now();
   session.hooks.arm(settings.frames, settings.saveEvery, buffer, session.files, start);
-  const StreamWatch stream(digitizer, session.cameraNumber);
+  const StreamWatch stream(digitizer.id(), session.cameraNumber);
+  // Outlives the halt, which waits for the pass under way.
+  ReleaseOnInterrupt release(session.digitizer, stream);
   {
     HookRegistration frameEnd(digitizer, VT_HOOK_FRAME_END, session.hooks);
     HookRegistration grabEnd(digitizer, VT_HOOK_GRAB_END, session.hooks);
@@ -93,13 +107,14 @@ GrabOutcome grabContinuous(GrabSession& session, const GrabSettings& settings) {
     watch(session, settings, start, progress, outcome);
     session.hooks.disarm();
   }
-  outcome.stream = stream.finish();
+  const std::optional<StreamReport> stopped = release.finish();
+  outcome.stream = stopped ? *stopped : stream.finish();
   const std::vector<double> times = session.hooks.frameTimesMs();
   outcome.frames = static_cast<int32_t>(times.size());
   outcome.seconds = times.empty() ? 0.0 : times.back() / 1000.0;
   outcome.timingMs = intervals(times);
   progress.finish(outcome.frames, outcome.timeouts, outcome.seconds);
-  // After the halt the buffer holds the last frame the grab put.
+  // After the halt or the release the buffer holds the last frame the grab put.
   if (settings.saveEvery == 0 && outcome.frames > 0) session.files.save(buffer, outcome.frames);
   if (!outcome.failure) outcome.failure = session.files.failure();
   return outcome;

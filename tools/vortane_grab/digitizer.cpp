@@ -58,14 +58,16 @@ Digitizer Digitizer::open(int32_t systemId, int32_t number) {
   return std::move(*digitizer);
 }
 
-Digitizer::Digitizer(Digitizer&& other) noexcept : id_(std::exchange(other.id_, kNone)) {}
+Digitizer::Digitizer(Digitizer&& other) noexcept : id_(other.id_.exchange(kNone)) {}
 
-Digitizer::~Digitizer() {
-  if (id_ != kNone) IMdigFree(id_);
+Digitizer::~Digitizer() { release(); }
+
+void Digitizer::release() {
+  if (const int32_t id = id_.exchange(kNone); id != kNone) IMdigFree(id);
 }
 
 void Digitizer::control(int32_t controlType, double value, std::string_view what) const {
-  const int32_t status = IMdigControl(id_, controlType, value);
+  const int32_t status = IMdigControl(id(), controlType, value);
   if (status < 0) throw statusError("cannot set " + std::string(what), status);
 }
 
@@ -77,12 +79,12 @@ int32_t Digitizer::inquire(int32_t inquireType, std::string_view what) const {
 }
 
 int32_t Digitizer::tryInquire(int32_t inquireType, int32_t& value) const {
-  return IMdigInquire(id_, inquireType, &value);
+  return IMdigInquire(id(), inquireType, &value);
 }
 
 int32_t Digitizer::inquireText(int32_t inquireType, std::string& text) const {
   char buffer[kTextCapacity] = {};
-  const int32_t status = IMdigInquire(id_, inquireType, buffer);
+  const int32_t status = IMdigInquire(id(), inquireType, buffer);
   if (status >= 0) text.assign(buffer, strnlen(buffer, sizeof buffer));
   return status;
 }

@@ -2,6 +2,7 @@
 // library context that the first allocation creates, released at the end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,7 +39,14 @@ class Digitizer {
   Digitizer& operator=(Digitizer&&) = delete;
   ~Digitizer();
 
-  int32_t id() const { return id_; }
+  int32_t id() const { return id_.load(); }
+  // Whether the digitizer is still allocated: release() or a move ends it.
+  bool held() const { return id_.load() != kNone; }
+  // Releases the digitizer now, once, whichever thread calls it first. That
+  // ends at once a grab waiting for a frame on it on another thread: an
+  // IMdigGrab answers -8, a continuous grab's pass ends without a frame (and
+  // so does an IMdigHalt waiting for it), and a later call answers -10000.
+  void release();
 
   // Sets a control; throws "cannot set <what>: ..." when the library refuses.
   void control(int32_t controlType, double value, std::string_view what) const;
@@ -53,7 +61,9 @@ class Digitizer {
   explicit Digitizer(int32_t id) : id_(id) {}
 
   static constexpr int32_t kNone = -1;
-  int32_t id_ = kNone;
+  // Read by the owner's thread, released by it or by the tool's interrupt
+  // thread (release_on_interrupt.h).
+  std::atomic<int32_t> id_{kNone};
 };
 
 }  // namespace vortane_grab

@@ -23,8 +23,7 @@ struct GrabOutcome {
 };
 
 // Grabs with IMdigGrab until the frames have come; saves from the main
-// thread. Each call waits at most the session's wait slice; a time-out is
-// counted once no frame came for the whole grab time-out.
+// thread, and shows the progress from the interrupt thread while it waits.
 GrabOutcome grabSingle(GrabSession& session, const GrabSettings& settings);
 // Grabs with IMdigGrabContinuous until the frame-end hook has counted the
 // frames, then halts; saves every K-th frame from the hook.

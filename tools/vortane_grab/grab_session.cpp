@@ -51,8 +51,6 @@ GrabSession::GrabSession(const GrabSettings& settings)
   width = digitizer.inquire(VT_INQ_WIDTH, "the image width");
   height = digitizer.inquire(VT_INQ_HEIGHT, "the image height");
   timeoutMs = digitizer.inquire(VT_CTL_GRAB_TIMEOUT, "the grab time-out");
-  waitSliceMs = timeoutMs > 0 && timeoutMs < kWaitSliceMs ? timeoutMs : kWaitSliceMs;
-  digitizer.control(VT_CTL_GRAB_TIMEOUT, waitSliceMs, "the grab time-out");
   int32_t triggerSource = 0;
   digitizer.tryInquire(VT_CTL_TRIGGER_SOURCE, triggerSource);
   awaited = awaitedFrame(digitizer.inquire(VT_CTL_TRIGGER_MODE, "the trigger mode"), triggerSource);

@@ -1,8 +1,10 @@
 // Ctrl-C during a grab: the first ends the grab early, with the summary of
 // what was grabbed and the files saved; the second ends the process at once
-// with exit status 130. The grab calls wait at most kWaitSliceMs for a frame
-// before they look at the flag again (grab_session.h), so the first ends
-// every grab within about that.
+// with exit status 130. The handler only raises a flag: a thread of the
+// tool's own beside each grab sees it, reads what the summary needs and
+// releases the digitizer, which ends at once whatever waits on it
+// (release_on_interrupt.h). Commands that grab nothing keep the default:
+// Ctrl-C ends them at once.
 #pragma once
 
 #include <cstdint>

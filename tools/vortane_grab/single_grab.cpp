@@ -1,53 +1,70 @@
+#include <atomic>
+
 #include "grab_runs.h"
 #include "interrupt.h"
 #include "progress_line.h"
+#include "release_on_interrupt.h"
 #include "vortane/vortane.h"
 
 namespace vortane_grab {
+namespace {
+
+// Where the grab stands, written by the main thread between its IMdigGrab
+// calls and shown by the interrupt thread while the main thread waits in
+// one.
+struct GrabProgress {
+  explicit GrabProgress(Clock::time_point start) : waitingSince(start.time_since_epoch().count()) {}
+
+  std::atomic<int32_t> frames{0};
+  std::atomic<int32_t> timeouts{0};
+  std::atomic<Clock::rep> waitingSince;  // when the call for the next frame was made
+};
+
+}  // namespace
 
 GrabOutcome grabSingle(GrabSession& session, const GrabSettings& settings) {
-  const int32_t digitizer = session.digitizer.id();
   const ImageBuffer& buffer = *session.buffer;
   GrabOutcome outcome;
   outcome.timingMs.reserve(static_cast<size_t>(settings.frames));
   TimeoutCount timeouts(settings.maxTimeouts);
-  ProgressLine progress(settings.frames, settings.json);
-  const StreamWatch stream(digitizer, session.cameraNumber);
+  const StreamWatch stream(session.digitizer.id(), session.cameraNumber);
   const Clock::time_point start = Clock::now();
-  // The first call for the frame grabbed next: a call that waited out its
-  // slice is repeated, and a repeated call keeps the request outstanding.
-  Clock::time_point waitingSince = start;
-  while (outcome.frames < settings.frames && !outcome.failure) {
-    if (interrupted()) {
-      outcome.failure = interruptedError(outcome.frames);
-      break;
-    }
-    const int32_t status = IMdigGrab(digitizer, buffer.id());
+  // Shown by the interrupt thread until it is finished, then by this one.
+  ProgressLine progress(settings.frames, settings.json);
+  GrabProgress shown(start);
+  ReleaseOnInterrupt release(session.digitizer, stream, [&] {
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point waitingSince{Clock::duration(shown.waitingSince.load())};
+    const Waiting waiting{session.awaited, millisecondsBetween(waitingSince, now) / 1000.0,
+                          session.timeoutMs / 1000.0};
+    progress.update(shown.frames.load(), shown.timeouts.load(), millisecondsBetween(start, now) / 1000.0, waiting);
+  });
+  while (outcome.frames < settings.frames && !outcome.failure && !interrupted()) {
+    const Clock::time_point called = Clock::now();
+    shown.waitingSince.store(called.time_since_epoch().count());
+    const int32_t status = IMdigGrab(session.digitizer.id(), buffer.id());
     const Clock::time_point returned = Clock::now();
-    const double waitedMs = millisecondsBetween(waitingSince, returned);
+    if (status < 0 && interrupted()) break;  // the release after Ctrl-C ended the call
     if (status == VT_STATUS_TIMEOUT) {
-      if (waitedMs >= session.timeoutMs) {
-        outcome.failure = timeouts.count();
-        waitingSince = returned;
-      }
+      outcome.failure = timeouts.count();
+      shown.timeouts.store(timeouts.total());
     } else if (status < 0) {
       outcome.failure = statusError("grab failed after " + std::to_string(outcome.frames) + " frames", status);
     } else {
       timeouts.frameArrived();
       ++outcome.frames;
+      shown.frames.store(outcome.frames);
       outcome.seconds = millisecondsBetween(start, returned) / 1000.0;
-      outcome.timingMs.push_back(waitedMs);
+      outcome.timingMs.push_back(millisecondsBetween(called, returned));
       if (settings.saveEvery > 0 && outcome.frames % settings.saveEvery == 0) {
         session.files.save(buffer, outcome.frames);
         outcome.failure = session.files.failure();
       }
-      waitingSince = Clock::now();
     }
-    const Waiting waiting{session.awaited, millisecondsBetween(waitingSince, Clock::now()) / 1000.0,
-                          session.timeoutMs / 1000.0};
-    progress.update(outcome.frames, timeouts.total(), millisecondsBetween(start, Clock::now()) / 1000.0, waiting);
   }
-  outcome.stream = stream.finish();
+  const std::optional<StreamReport> stopped = release.finish();
+  outcome.stream = stopped ? *stopped : stream.finish();
+  if (!outcome.failure && outcome.frames < settings.frames) outcome.failure = interruptedError(outcome.frames);
   progress.finish(outcome.frames, timeouts.total(), outcome.seconds);
   outcome.timeouts = timeouts.total();
   if (settings.saveEvery == 0 && outcome.frames > 0) session.files.save(buffer, outcome.frames);

@@ -15,6 +15,7 @@
 #include "grab_settings.h"
 #include "imaging_abi.h"
 #include "interrupt.h"
+#include "release_on_interrupt.h"
 #include "stand_in_exports.h"
 #include "stream_report.h"
 #include "tool_error.h"
@@ -134,42 +135,47 @@ int32_t VT_CALL countFrame(int32_t, int32_t, void* frames) noexcept {
 }
 
 // The digitizer's processing as the keys leave it, and the grab it runs.
+// Halted when the object goes, unless the digitizer has been released
+// meanwhile (which ended the grab and removed the hook).
 class LiveGrab {
  public:
   LiveGrab(const GrabSession& session, const GrabSettings& settings)
-      : digitizer_(session.digitizer.id()),
+      : digitizer_(session.digitizer),
         buffer_(session.buffer->id()),
         mirror_(settings.mirrorX),
         sharpenStrength_(settings.sharpen > 0 ? settings.sharpen : kDefaultSharpen),
         sharpen_(settings.sharpen > 0),
         negative_(settings.negative) {
-    const int32_t status = IMdigHookFunction(digitizer_, VT_HOOK_FRAME_END, &countFrame, &frames_);
+    const int32_t status = IMdigHookFunction(digitizer_.id(), VT_HOOK_FRAME_END, &countFrame, &frames_);
     if (status < 0) throw statusError("cannot register a hook", status);
     start();
   }
   ~LiveGrab() {
+    if (!digitizer_.held()) return;
     halt();
-    IMdigHookFunction(digitizer_, VT_HOOK_FRAME_END | VT_HOOK_REMOVE, &countFrame, &frames_);
+    IMdigHookFunction(digitizer_.id(), VT_HOOK_FRAME_END | VT_HOOK_REMOVE, &countFrame, &frames_);
   }
   LiveGrab(const LiveGrab&) = delete;
   LiveGrab& operator=(const LiveGrab&) = delete;
 
-  void halt() const { IMdigHalt(digitizer_); }
+  void halt() const {
+    if (digitizer_.held()) IMdigHalt(digitizer_.id());
+  }
 
   // The grab reads the mirror setting when it starts: halt, set, restart.
   void toggleMirror() {
-    IMdigHalt(digitizer_);
+    IMdigHalt(digitizer_.id());
     mirror_ = !mirror_;
-    IMdigControl(digitizer_, VT_CTL_MIRROR_X, mirror_ ? VT_MIRROR_ON : 0);
+    IMdigControl(digitizer_.id(), VT_CTL_MIRROR_X, mirror_ ? VT_MIRROR_ON : 0);
     start();
   }
   void toggleSharpen() {
     sharpen_ = !sharpen_;
-    IMdigControl(digitizer_, VT_CTL_SHARPEN, sharpen_ ? sharpenStrength_ : 0);
+    IMdigControl(digitizer_.id(), VT_CTL_SHARPEN, sharpen_ ? sharpenStrength_ : 0);
   }
   void toggleNegative() {
     negative_ = !negative_;
-    IMdigControl(digitizer_, VT_CTL_INVERT, negative_ ? VT_ON : VT_OFF);
+    IMdigControl(digitizer_.id(), VT_CTL_INVERT, negative_ ? VT_ON : VT_OFF);
   }
 
   int32_t frames() const { return frames_.load(std::memory_order_relaxed); }
@@ -187,12 +193,14 @@ class LiveGrab {
   bool processingOn() const { return mirror_ || sharpen_ || negative_; }
 
  private:
+  // A digitizer that Ctrl-C has just released starts nothing, and the view
+  // ends as the interrupt asks.
   void start() {
-    const int32_t status = IMdigGrabContinuous(digitizer_, buffer_);
-    if (status < 0) throw statusError("cannot start the continuous grab", status);
+    const int32_t status = IMdigGrabContinuous(digitizer_.id(), buffer_);
+    if (status < 0 && digitizer_.held()) throw statusError("cannot start the continuous grab", status);
   }
 
-  int32_t digitizer_;
+  const Digitizer& digitizer_;
   int32_t buffer_;
   bool mirror_;
   int32_t sharpenStrength_;
@@ -242,6 +250,7 @@ int runView(std::span<char* const> args) {
   std::string serial;
   session.digitizer.inquireText(VT_INQ_TEXT_0A4, serial);
   const StreamWatch stream(session.digitizer.id(), session.cameraNumber);
+  ReleaseOnInterrupt release(session.digitizer, stream);
   LiveGrab grab(session, *settings);
 
   const Clock::time_point start = Clock::now();
@@ -291,7 +300,8 @@ int runView(std::span<char* const> args) {
     throw ToolError(kExitFailure, "could not save the screenshot " + *options->screenshot);
   }
   grab.halt();
-  const StreamReport report = stream.finish();
+  const std::optional<StreamReport> stopped = release.finish();
+  const StreamReport report = stopped ? *stopped : stream.finish();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("camera %d: %s, %d frames in %.1f s (%.1f a second), %d time-outs, %d saved\n", session.cameraNumber,
               session.model.c_str(), grab.frames(), seconds, seconds > 0.0 ? grab.frames() / seconds : 0.0, timeouts,
