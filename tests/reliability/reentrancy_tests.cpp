@@ -48,9 +48,11 @@ using enum Target;
 
 // Digitizer 0 (the application defaults, grabbing into the image buffer) has
 // the callback; digitizer 1 grabs into a buffer of its own. From a callback
-// a halt only asks the grab to stop (0) and a free hands the release over
-// (nothing to answer); once a release has begun, its digitizer answers
-// -10000, and once the application set is being released, every call -10003.
+// a halt answers 0 (of its own digitizer it only asks the grab to stop, of
+// the other it returns once that grab's passes have ended) and a free hands
+// the release over (nothing to answer); once a release has begun, its
+// digitizer answers -10000, and once the application set is being
+// released, every call -10003.
 constexpr Row kRows[] = {
     {InNothing, Halt, Own, 0, 0},
     {InNothing, Halt, Other, 0, 0},
