@@ -57,6 +57,10 @@ struct CameraSlot {
   std::atomic<bool> grabPending{false};
   // Set by A (control), read by the fetcher (A or G).
   std::atomic<uint32_t> grabTimeoutMs{0};
+  // Set by the release of the camera's digitizer (A or a hook thread), read
+  // by the fetcher: every wait for a frame from then on ends at once, and
+  // the slot is closed next.
+  std::atomic<bool> fetchesEnded{false};
   // Used only by the one fetcher of the camera at a time.
   uint32_t maxFrameAgeMs = 0;
   bool autoRearm = false;

@@ -80,13 +80,28 @@ int32_t CameraManager::cancelFrameRequest(int32_t cameraIndex) noexcept {
 
 // Fetcher thread. Waits at most `milliseconds` for frameEvent; only a
 // signalled event counts (a failed wait does not), and it is consumed
-// (reset, grabPending cleared). False outside 0..63.
+// (reset, grabPending cleared). False outside 0..63, and at once once the
+// fetches have been ended.
 bool CameraManager::waitFrame(int32_t cameraIndex, uint32_t milliseconds) noexcept {
   CameraSlot* camera = slot(cameraIndex);
-  if (camera == nullptr || !camera->frameEvent.wait(milliseconds)) return false;
+  if (camera == nullptr || camera->fetchesEnded.load()) return false;
+  // endFetches sets the flag before the event: a wait that the event ends
+  // sees the flag.
+  if (!camera->frameEvent.wait(milliseconds) || camera->fetchesEnded.load()) return false;
   camera->frameEvent.reset();
   camera->grabPending.store(false);
   return true;
+}
+
+// Any thread, when the camera's digitizer is being released: a fetch that
+// waits for a frame now, or begins to, answers -8 at once. Does nothing
+// outside 0..63.
+void CameraManager::endFetches(int32_t cameraIndex) noexcept {
+  CameraSlot* camera = slot(cameraIndex);
+  if (camera == nullptr) return;
+  camera->fetchesEnded.store(true);
+  platform::ScopedLock guard(camera->lock);
+  camera->frameEvent.set();
 }
 
 // Fetcher thread. Hands the next frame requested by this fetch to `reader`,
@@ -180,14 +195,41 @@ int32_t CameraManager::rearmFrameRequest(int32_t cameraIndex, uint32_t maxAgeMs)
 // outstanding, so that a camera that answers at once finds it. A re-arming
 // fetch keeps a request the previous fetch left; otherwise a new request
 // replaces any, and the next fetchFrame waits for it. 1 when a request was
-// made, 0 when one was outstanding already; -7, -10001.
-int32_t CameraManager::requestFrameForTrigger(int32_t cameraIndex, bool rearm) noexcept {
+// made, with the state it replaced in `replaced` if given; 0 when one was
+// outstanding already; -7, -10001.
+int32_t CameraManager::requestFrameForTrigger(int32_t cameraIndex, bool rearm, FrameRequestState* replaced) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
   CameraSlot& camera = slots[cameraIndex];
   if (rearm && camera.grabPending.load()) return 0;
-  requestFrame(cameraIndex);
+  {
+    // The lock is recursive: the state is read and replaced in one hold.
+    platform::ScopedLock guard(camera.lock);
+    if (replaced != nullptr) {
+      *replaced = {camera.grabPending.load(), camera.frameWanted, camera.frameReady,
+                   camera.frameEvent.isSet(), camera.requestArmed, camera.requestTime};
+    }
+    requestFrame(cameraIndex);
+  }
   camera.requestArmed = !rearm;
   return 1;
+}
+
+// Fetcher thread, after a trigger that failed: puts back the request state
+// that requestFrameForTrigger replaced. Does nothing outside 0..63.
+void CameraManager::restoreFrameRequest(int32_t cameraIndex, const FrameRequestState& state) noexcept {
+  CameraSlot* camera = slot(cameraIndex);
+  if (camera == nullptr) return;
+  platform::ScopedLock guard(camera->lock);
+  camera->grabPending.store(state.grabPending);
+  camera->frameWanted = state.frameWanted;
+  camera->frameReady = state.frameReady;
+  camera->requestTime = state.requestTime;
+  camera->requestArmed = state.requestArmed;
+  if (state.frameEventSet) {
+    camera->frameEvent.set();
+  } else {
+    camera->frameEvent.reset();
+  }
 }
 
 // Any thread. 1 once a requested frame has been delivered, until the next
