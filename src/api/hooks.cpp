@@ -79,7 +79,11 @@ uint32_t hookDispatchThread(void* argument) {
     if (AppContext* context = tContextToDestroy) {
       // The destruction waits for a release handed to this very thread:
       // that one goes first.
-      if (slot.releaseOnQuit.load()) slot.context->releaseFromHookThread(slot);
+      if (slot.releaseOnQuit.load()) {
+        slot.context->releaseFromHookThread(slot);
+      } else {
+        slot.hookThreadDestroysContext.store(true);
+      }
       destroyRetiredContext(context);
       return 0;  // the slot went with the context
     }
