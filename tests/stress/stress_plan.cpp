@@ -110,46 +110,46 @@ Step makeStep(Random& random, const Shape& shape, const std::vector<int32_t>& ow
   Step step;
   step.digitizer = owned[random.below(static_cast<uint32_t>(owned.size()))];
   const uint32_t roll = random.below(shape.faults ? 100 : 90);
-  if (roll < 8) {
+  if (roll < 7) {
     step.op = Op::Alloc;
     step.value = random.below(80);  // added to the shortest grab time-out
-  } else if (roll < 13) {
+  } else if (roll < 11) {
     step.op = Op::Free;
-  } else if (roll < 23) {
+  } else if (roll < 20) {
     step.op = Op::Grab;
-  } else if (roll < 27) {
+  } else if (roll < 24) {
     step.op = Op::GrabWait;
     step.type = random.percent(85) ? VT_GRAB_END : static_cast<int32_t>(random.below(5));
-  } else if (roll < 37) {
+  } else if (roll < 34) {
     step.op = Op::GrabContinuous;
-  } else if (roll < 44) {
+  } else if (roll < 40) {
     step.op = Op::Halt;
-  } else if (roll < 58) {
+  } else if (roll < 54) {
     step.op = Op::Control;
     step.type = controlType(random);
     step.value = controlValue(random, step.type);
-  } else if (roll < 66) {
+  } else if (roll < 62) {
     step.op = Op::Inquire;
     step.type = inquireType(random);
     step.arg = random.percent(92) ? 1 : 0;
-  } else if (roll < 74) {
+  } else if (roll < 70) {
     step.op = Op::HookAdd;
     step.type = hookType(random);
     step.arg = random.percent(92) ? 1 : 0;
-  } else if (roll < 78) {
+  } else if (roll < 73) {
     step.op = Op::HookRemove;
     step.type = hookType(random);
     step.arg = random.percent(80) ? 1 : 0;
-  } else if (roll < 81) {
+  } else if (roll < 76) {
     step.op = Op::ReplaceBuffer;
-  } else if (roll < 83) {
+  } else if (roll < 78) {
     step.op = Op::OutOfRange;
     step.arg = static_cast<int32_t>(random.below(8));
     constexpr int32_t kNumbers[] = {-1, 64, 65, -10000, 0x7fffffff, INT32_MIN};
     step.digitizer = random.pick(kNumbers);
   } else if (roll < 90) {
     step.op = Op::Pause;
-    step.arg = static_cast<int32_t>(1 + random.below(15));
+    step.arg = static_cast<int32_t>(1 + random.below(30));
   } else if (roll < 93) {
     step.op = Op::TransportFault;
     step.arg = static_cast<int32_t>(random.below(kTransportFunctionCount));
@@ -180,27 +180,27 @@ ActStep makeAct(Random& random, const Shape& shape, int32_t digitizer) {
   act.other = static_cast<int32_t>(random.below(static_cast<uint32_t>(shape.cameras)));
   if (act.other == digitizer) act.own = true;
   const uint32_t roll = random.below(1000);
-  if (roll < 550) {
+  if (roll < 600) {
     act.act = Act::Nothing;
-  } else if (roll < 650) {
+  } else if (roll < 700) {
     act.act = Act::Inquire;
     act.type = inquireType(random);
-  } else if (roll < 740) {
+  } else if (roll < 790) {
     act.act = Act::Control;
     act.type = controlType(random);
     act.value = controlValue(random, act.type);
-  } else if (roll < 800) {
+  } else if (roll < 860) {
     act.act = Act::Halt;
-  } else if (roll < 850) {
+  } else if (roll < 910) {
     act.act = act.own ? Act::Halt : Act::HaltAndFreeBuffer;
     act.arg = random.percent(30) ? 1 : 0;
-  } else if (roll < 900) {
+  } else if (roll < 955) {
     act.act = Act::Restart;
-  } else if (roll < 930) {
+  } else if (roll < 977) {
     act.act = Act::Grab;
-  } else if (roll < 975) {
+  } else if (roll < 990) {
     act.act = Act::Free;
-  } else if (roll < 988) {
+  } else if (roll < 995) {
     act.act = Act::FreeDefault;
   } else {
     act.act = Act::FreeOwnThenDefault;
@@ -225,11 +225,21 @@ EpochPlan makeEpochPlan(const Shape& shape, uint32_t epoch) {
     for (int32_t d = t; d < shape.cameras; d += shape.threads) owned.push_back(d);
     if (owned.empty()) continue;
     const uint32_t count = 1 + random.below(static_cast<uint32_t>(shape.steps));
-    // Most epochs begin by allocating what the thread owns.
+    // Most epochs begin by allocating what the thread owns, hooking it and
+    // starting its grab.
+    std::vector<Step>& steps = plan.threads[t];
     if (random.percent(80)) {
-      for (int32_t d : owned) plan.threads[t].push_back(Step{Op::Alloc, d, 0, 0, 0});
+      for (int32_t d : owned) {
+        steps.push_back(Step{Op::Alloc, d, 0, 0, 0});
+        if (random.percent(30)) continue;
+        constexpr int32_t kHooks[] = {VT_HOOK_GRAB_START, VT_HOOK_GRAB_END, VT_HOOK_FRAME_START, VT_HOOK_FRAME_END};
+        for (int32_t type : kHooks) {
+          if (random.percent(60)) steps.push_back(Step{Op::HookAdd, d, type, 0, 1});
+        }
+        steps.push_back(Step{Op::GrabContinuous, d, 0, 0, 0});
+      }
     }
-    for (uint32_t i = 0; i < count; ++i) plan.threads[t].push_back(makeStep(random, shape, owned));
+    for (uint32_t i = 0; i < count; ++i) steps.push_back(makeStep(random, shape, owned));
   }
   plan.actions.resize(static_cast<size_t>(shape.cameras));
   for (int32_t d = 0; d < shape.cameras; ++d) {

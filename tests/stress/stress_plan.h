@@ -36,7 +36,7 @@ struct Shape {
   int threads = 4;    // application threads
   int cameras = 8;    // digitizers 0 .. cameras-1; thread t owns those with d % threads == t
   int steps = 60;     // most steps of one thread in one epoch
-  int acts = 48;      // acts of one digitizer's callbacks in one epoch
+  int acts = 96;      // acts of one digitizer's callbacks in one epoch
   bool faults = true;
 };
 

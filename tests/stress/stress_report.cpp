@@ -80,8 +80,8 @@ void printRecord(const char* who, const CallRecord& record, uint32_t now) {
   const char* call = record.call.load();
   const char* last = record.last.load();
   if (call != nullptr) {
-    std::fprintf(stderr, "  %s: step %d, in %s on d%d for %u ms\n", who, record.step.load(), call,
-                 record.digitizer.load(), now - record.since.load());
+    std::fprintf(stderr, "  %s: step %d, in %s on d%d for %d ms\n", who, record.step.load(), call,
+                 record.digitizer.load(), static_cast<int32_t>(now - record.since.load()));
   } else {
     std::fprintf(stderr, "  %s: step %d, in no call; last %s on d%d\n", who, record.step.load(),
                  last != nullptr ? last : "none", record.digitizer.load());
@@ -145,7 +145,9 @@ constexpr uint32_t kLogHighWater = 40000;
 
 void checkRecord(const char* who, const CallRecord& record, uint32_t now, uint32_t boundMs) {
   const char* call = record.call.load();
-  if (call == nullptr || now - record.since.load() <= boundMs) return;
+  // A call entered after `now` was read counts as just begun.
+  const auto elapsed = static_cast<int32_t>(now - record.since.load());
+  if (call == nullptr || elapsed <= static_cast<int32_t>(boundMs)) return;
   fail(std::string(who) + " did not return from " + call + " within " + std::to_string(boundMs) + " ms");
 }
 
