@@ -23,7 +23,7 @@ void expectFromCallback(const char* call, int32_t target, int32_t status, Call k
 
 void releaseContext(CallRecord& record) {
   World& w = world();
-  w.contextReleases++;
+  const Releasing releasing(w.contextReleases);
   w.figures.callbackReleases++;
   // The set goes with its ids only while digitizer 0 grabs into nothing
   // else of the stress's: its owner must not grab into the freed image.
@@ -45,7 +45,7 @@ void releaseContext(CallRecord& record) {
 
 void releaseDigitizer(CallRecord& record, int32_t target) {
   World& w = world();
-  w.digitizers[target]->releases++;
+  const Releasing releasing(w.digitizers[target]->releases);
   w.figures.callbackReleases++;
   InCall in(record, "IMdigFree", target);
   IMdigFree(target);

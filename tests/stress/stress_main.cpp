@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -53,7 +54,7 @@ struct Options {
 Options parse(int argc, char** argv, World& w) {
   Options options;
   w.program = argv[0];
-  w.shape.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000007ull;
+  w.shape.seed = std::random_device{}() % 1000000007u;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     const auto value = [&]() -> const char* {
@@ -184,11 +185,14 @@ void endEpoch(World& w, const testing::ProcessGauges& before) {
     InCall in(record, "IMappFreeDefault at the epoch's end", 0);
     if (w.setHeld.exchange(false)) {
       IMappFreeDefault(w.set.application, w.set.system, w.set.display, 0, w.set.image);
-      freeSetLeftovers(w.set);
     } else {
       IMappFreeDefault(0, 0, 0, 0, 0);
     }
   }
+  // A callback's release with the set's ids frees nothing when it finds no
+  // context.
+  freeSetLeftovers(w.set);
+  w.set = {};
   for (const auto& share : w.digitizers) {
     const int32_t buffer = share->buffer.exchange(0);
     if (buffer != 0 && !share->bufferIsSetImage.load()) freeBuffer(buffer, "the coordinator at the epoch's end");

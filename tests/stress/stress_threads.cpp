@@ -2,7 +2,7 @@
 // leaves its own index modulo the thread count, and is the only thread that
 // allocates or frees them (callbacks aside, which the library lets release
 // any digitizer). It knows what it allocated, which hooks it registered, and
-// how many releases callbacks made since: from that, each status it gets is
+// which releases callbacks made since: from that, each status it gets is
 // checked against what the call can give.
 #include <memory>
 #include <mutex>
@@ -20,8 +20,10 @@ namespace {
 // What the owner knows of one of its digitizers.
 struct Owned {
   bool allocated = false;
-  uint32_t releasesSeen = 0;  // the digitizer's and the context's release counts when it was allocated
-  uint32_t contextReleasesSeen = 0;
+  // The callbacks' releases of the digitizer and of the context, as seen
+  // just before it was allocated.
+  ReleaseCount::Seen releasesSeen;
+  ReleaseCount::Seen contextReleasesSeen;
   bool hooks[4] = {};  // registered, with the stress hook and the digitizer's share as user data
 };
 
@@ -49,9 +51,10 @@ class ApplicationThread {
     const Owned& o = owned_[d];
     if (!o.allocated) return Knowledge::Free;
     const World& w = world();
-    if (w.digitizers[d]->releases.load() != o.releasesSeen || w.contextReleases.load() != o.contextReleasesSeen) {
-      return Knowledge::Unknown;
-    }
+    const bool untouched = o.releasesSeen.quiet && o.contextReleasesSeen.quiet &&
+                           w.digitizers[d]->releases.begun.load() == o.releasesSeen.begun &&
+                           w.contextReleases.begun.load() == o.contextReleasesSeen.begun;
+    if (!untouched) return Knowledge::Unknown;
     return Knowledge::Allocated;
   }
 
@@ -63,7 +66,7 @@ class ApplicationThread {
     if (status == VT_STATUS_WRONG_STATE || status == VT_STATUS_NOT_INITIALISED) owned_[d].allocated = false;
   }
 
-  void becameAllocated(int32_t d, uint32_t releases, uint32_t contextReleases) {
+  void becameAllocated(int32_t d, ReleaseCount::Seen releases, ReleaseCount::Seen contextReleases) {
     Owned& o = owned_[d];
     o = Owned{};
     o.allocated = true;
@@ -94,7 +97,8 @@ class ApplicationThread {
   void fault(const Step& step);
   void run(const Step& step);
   void defaults(Barriers& barriers);
-  void takeSet(const ApplicationSet& set, int32_t status, uint32_t releases, uint32_t contextReleases);
+  void takeSet(const ApplicationSet& set, int32_t status, ReleaseCount::Seen releases,
+               ReleaseCount::Seen contextReleases);
 
   int index_;
   CallRecord& record_;
@@ -105,8 +109,8 @@ void ApplicationThread::alloc(const Step& step) {
   const int32_t d = step.digitizer;
   World& w = world();
   const Knowledge known = knowledge(d);
-  const uint32_t releases = w.digitizers[d]->releases.load();
-  const uint32_t contextReleases = w.contextReleases.load();
+  const ReleaseCount::Seen releases = w.digitizers[d]->releases.see();
+  const ReleaseCount::Seen contextReleases = w.contextReleases.see();
   int32_t id = -1;
   int32_t status = 0;
   {
@@ -304,8 +308,8 @@ void ApplicationThread::run(const Step& step) {
   }
 }
 
-void ApplicationThread::takeSet(const ApplicationSet& set, int32_t status, uint32_t releases,
-                                uint32_t contextReleases) {
+void ApplicationThread::takeSet(const ApplicationSet& set, int32_t status, ReleaseCount::Seen releases,
+                                ReleaseCount::Seen contextReleases) {
   World& w = world();
   if (set.application == 0) return;  // nothing was allocated: a context existed
   w.set = set;
@@ -334,8 +338,8 @@ void ApplicationThread::defaults(Barriers& barriers) {
   if (index_ == 0 && mode != Defaults::None) {
     ApplicationSet set;
     int32_t digitizer = -1;
-    const uint32_t releases = w.digitizers[0]->releases.load();
-    const uint32_t contextReleases = w.contextReleases.load();
+    const ReleaseCount::Seen releases = w.digitizers[0]->releases.see();
+    const ReleaseCount::Seen contextReleases = w.contextReleases.see();
     if (contest) {
       contestants++;
       while (contestants.load() < 2) std::this_thread::yield();
@@ -348,7 +352,9 @@ void ApplicationThread::defaults(Barriers& barriers) {
                    : IMappAllocDefault(0, &set.application, &set.system, &set.display, &digitizer, &set.image);
     }
     w.figures.calls++;
-    expectStatus("IMappAllocDefault", 0, status, admitted(Call::AllocDefault, Knowledge::Free));
+    Admitted admittedStatus = admitted(Call::AllocDefault, Knowledge::Free);
+    if (contest) admittedStatus.add(VT_STATUS_WRONG_STATE);  // IMdigAlloc took digitizer 0 first
+    expectStatus("IMappAllocDefault", 0, status, admittedStatus);
     if (status >= 0 && mode != Defaults::Application && set.image != 0 && digitizer != 0) {
       fail("IMappAllocDefault wrote digitizer id " + std::to_string(digitizer));
     }

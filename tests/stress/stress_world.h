@@ -43,6 +43,34 @@ class InCall {
   CallRecord& record_;
 };
 
+// Releases that callbacks make behind the owners' backs, counted when each
+// begins and when the call that makes it returns.
+struct ReleaseCount {
+  std::atomic<uint32_t> begun{0};
+  std::atomic<uint32_t> ended{0};
+  struct Seen {
+    uint32_t begun = 0;
+    bool quiet = true;  // none was under way
+  };
+  Seen see() const {
+    const uint32_t endedBefore = ended.load();
+    const uint32_t begunNow = begun.load();
+    return {begunNow, begunNow == endedBefore};
+  }
+};
+
+// Counts one release from its beginning to its call's return.
+class Releasing {
+ public:
+  explicit Releasing(ReleaseCount& count) : count_(count) { count_.begun++; }
+  ~Releasing() { count_.ended++; }
+  Releasing(const Releasing&) = delete;
+  Releasing& operator=(const Releasing&) = delete;
+
+ private:
+  ReleaseCount& count_;
+};
+
 struct DigitizerShare {
   int32_t number = 0;
   int32_t imageKind = 0;
@@ -55,8 +83,7 @@ struct DigitizerShare {
   std::mutex grabLock;
   std::atomic<int32_t> buffer{0};            // destination; changed under grabLock
   std::atomic<bool> bufferIsSetImage{false};  // the application set's image, released with the set
-  // Bumped by a callback just before it releases this digitizer.
-  std::atomic<uint32_t> releases{0};
+  ReleaseCount releases;  // IMdigFree of it from callbacks
   // The epoch's acts; written between epochs, read by the callbacks.
   std::vector<ActStep> acts;
   std::atomic<uint32_t> nextAct{0};
@@ -90,8 +117,7 @@ struct World {
   int32_t system = 0;
   std::vector<std::unique_ptr<DigitizerShare>> digitizers;
   std::vector<std::unique_ptr<CallRecord>> threads;  // application threads, then the coordinator
-  // Bumped by a callback just before it calls IMappFreeDefault.
-  std::atomic<uint32_t> contextReleases{0};
+  ReleaseCount contextReleases;  // IMappFreeDefault from callbacks
   // Set when the epoch should end early; callbacks then act no more.
   std::atomic<bool> ending{false};
   // The application set, and whether it is still to release with its ids
