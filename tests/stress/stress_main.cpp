@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -177,8 +178,18 @@ void scanImagingLog(World& w) {
   TsimLogClear();
 }
 
+#if defined(_WIN32)
+// Wine counts no handles: the gauge is the slot of the next handle given
+// out, which the stand-ins' and the runtime's locks move up by a slot or
+// two as they first meet contention, whichever epoch that is in. A leak of
+// one handle an epoch passes this within a few dozen epochs.
+constexpr int kHandleSlack = 16;
+#else
+constexpr int kHandleSlack = 0;
+#endif
+
 // Releases everything the epoch left and checks that nothing is left.
-void endEpoch(World& w, const testing::ProcessGauges& before) {
+void endEpoch(World& w, std::optional<testing::ProcessGauges>& baseline) {
   CallRecord& record = *w.threads.back();
   disarmFaults(w);
   {
@@ -203,16 +214,22 @@ void endEpoch(World& w, const testing::ProcessGauges& before) {
   if (IsimLiveObjects(-1) != 2) {
     fail(std::to_string(IsimLiveObjects(-1) - 2) + " imaging-library objects left besides the stress's own");
   }
-  {
+  // The first epoch's end is the baseline: the stand-ins, the runtime and
+  // Wine make threads and handles of their own on first use.
+  if (!baseline) {
+    baseline = testing::readProcessGauges();
+  } else {
+    const testing::ProcessGauges& before = *baseline;
     InCall in(record, "waiting for the threads and handles to settle", 0);
     if (!waitUntil([&] { return testing::readProcessGauges().threads <= before.threads; }, 10000)) {
       fail(std::to_string(testing::readProcessGauges().threads) + " threads against " +
            std::to_string(before.threads) + " before");
     }
-    if (!waitUntil([&] { return testing::readProcessGauges().handles <= before.handles; }, 10000)) {
+    if (!waitUntil([&] { return testing::readProcessGauges().handles <= before.handles + kHandleSlack; }, 10000)) {
       fail(std::to_string(testing::readProcessGauges().handles) + " handles against " +
            std::to_string(before.handles) + " before");
     }
+    w.figures.handleRise = std::max<int64_t>(w.figures.handleRise, testing::readProcessGauges().handles - before.handles);
   }
   scanImagingLog(w);
 }
@@ -246,9 +263,7 @@ int run(int argc, char** argv) {
     threads.emplace_back([&, t] { runApplicationThread(t, barriers, stop); });
   }
   startWatchdog();
-  // A sanitizer runtime starts a thread of its own beside the first one.
-  std::thread([] {}).join();
-  const testing::ProcessGauges before = testing::readProcessGauges();
+  std::optional<testing::ProcessGauges> baseline;
 
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -266,7 +281,7 @@ int run(int argc, char** argv) {
     w.ending.store(false);
     barriers.start.arriveAndWait();
     barriers.end.arriveAndWait();
-    endEpoch(w, before);
+    endEpoch(w, baseline);
     ++epochs;
   }
   stop.store(true);
@@ -280,13 +295,14 @@ int run(int argc, char** argv) {
   std::printf(
       "stress: passed: %u epochs in %.1f s, seed %llu; %llu calls from %d application threads, %llu callbacks "
       "making %llu calls, %llu faults, %llu releases from callbacks, %llu buffers freed after a callback's halt, "
-      "%llu contests for digitizer 0, %llu epochs whose call log overflowed\n",
+      "%llu contests for digitizer 0, %llu epochs whose call log overflowed, handle gauge %+lld\n",
       epochs, elapsed(), static_cast<unsigned long long>(w.shape.seed),
       static_cast<unsigned long long>(f.calls.load()), w.shape.threads,
       static_cast<unsigned long long>(f.callbacks.load()), static_cast<unsigned long long>(f.callbackCalls.load()),
       static_cast<unsigned long long>(f.faults.load()), static_cast<unsigned long long>(f.callbackReleases.load()),
       static_cast<unsigned long long>(f.buffersFreedAfterHalt.load()),
-      static_cast<unsigned long long>(f.contests.load()), static_cast<unsigned long long>(f.logOverflows.load()));
+      static_cast<unsigned long long>(f.contests.load()), static_cast<unsigned long long>(f.logOverflows.load()),
+      static_cast<long long>(f.handleRise));
   return 0;
 }
 

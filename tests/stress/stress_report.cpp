@@ -27,16 +27,18 @@ void CallRecord::leave() {
   call.store(nullptr);
 }
 
+void PollingLock::lock() {
+  while (!try_lock()) platform::sleepMs(1);
+}
+
 void Barrier::arriveAndWait() {
-  std::unique_lock guard(lock_);
-  const uint64_t generation = generation_;
-  if (++waiting_ == parties_) {
-    waiting_ = 0;
-    ++generation_;
-    turned_.notify_all();
+  const uint64_t generation = generation_.load();
+  if (waiting_.fetch_add(1) + 1 == parties_) {
+    waiting_.store(0);
+    generation_.store(generation + 1);
     return;
   }
-  turned_.wait(guard, [&] { return generation_ != generation; });
+  while (generation_.load() == generation) platform::sleepMs(1);
 }
 
 int32_t allocateBuffer(const DigitizerShare& share) {
@@ -53,7 +55,7 @@ int32_t allocateBuffer(const DigitizerShare& share) {
 
 namespace {
 
-std::mutex gFreedLock;
+PollingLock gFreedLock;
 std::unordered_map<int32_t, std::string> gFreedBy;  // under gFreedLock
 
 }  // namespace

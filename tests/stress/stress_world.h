@@ -5,7 +5,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -71,6 +70,18 @@ class Releasing {
   ReleaseCount& count_;
 };
 
+// A lock that makes no kernel object, so that the process's handle count
+// shows only the library's: a waiter polls every millisecond.
+class PollingLock {
+ public:
+  bool try_lock() { return !held_.exchange(true, std::memory_order_acquire); }
+  void lock();
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct DigitizerShare {
   int32_t number = 0;
   int32_t imageKind = 0;
@@ -80,7 +91,7 @@ struct DigitizerShare {
   // `buffer`, from the owner (which waits for it) and from callbacks (which
   // only try): no grab of this digitizer overlaps another or its buffer's
   // change. Never held by a thread that waits for this digitizer's callback.
-  std::mutex grabLock;
+  PollingLock grabLock;
   std::atomic<int32_t> buffer{0};            // destination; changed under grabLock
   std::atomic<bool> bufferIsSetImage{false};  // the application set's image, released with the set
   ReleaseCount releases;  // IMdigFree of it from callbacks
@@ -107,6 +118,7 @@ struct Figures {
   std::atomic<uint64_t> buffersFreedAfterHalt{0};  // a callback halted another digitizer and freed its buffer
   std::atomic<uint64_t> contests{0};
   std::atomic<uint64_t> logOverflows{0};     // epochs whose imaging call log overflowed
+  int64_t handleRise = 0;  // the most the handle gauge rose over the first epoch's end (coordinator only)
 };
 
 struct World {
@@ -150,18 +162,17 @@ std::string whoFreed(int32_t buffer);
 // the imaging library refuses it.
 int32_t allocateBuffer(const DigitizerShare& share);
 
-// A barrier for the application threads and the coordinator.
+// A barrier for the application threads and the coordinator; polls, as
+// PollingLock does.
 class Barrier {
  public:
   explicit Barrier(int parties) : parties_(parties) {}
   void arriveAndWait();
 
  private:
-  std::mutex lock_;
-  std::condition_variable turned_;
-  int parties_;
-  int waiting_ = 0;        // under lock_
-  uint64_t generation_ = 0;  // under lock_
+  const int parties_;
+  std::atomic<int> waiting_{0};
+  std::atomic<uint64_t> generation_{0};
 };
 
 // The epoch's meeting points: its start, the application defaults done
