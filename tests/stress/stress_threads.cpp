@@ -58,8 +58,9 @@ class ApplicationThread {
     return Knowledge::Allocated;
   }
 
-  // Checks the status; a digitizer that answers as released is free from
-  // now on.
+  // Checks the status against what the owner knows once the call has
+  // returned (a callback's release counts from before its call); a
+  // digitizer that answers as released is free from now on.
   void check(const char* call, int32_t d, int32_t status, const Admitted& admitted) {
     world().figures.calls++;
     expectStatus(call, d, status, admitted);
@@ -77,13 +78,12 @@ class ApplicationThread {
   // A short grab time-out, so that a camera that sends nothing holds a grab
   // for a moment only.
   void shortenTimeout(int32_t d, uint32_t milliseconds) {
-    const Knowledge known = knowledge(d);
     int32_t status = 0;
     {
       InCall in(record_, "IMdigControl grab time-out", d);
       status = IMdigControl(d, VT_CTL_GRAB_TIMEOUT, milliseconds);
     }
-    check("IMdigControl grab time-out", d, status, admitted(Call::Control, known, VT_CTL_GRAB_TIMEOUT));
+    check("IMdigControl grab time-out", d, status, admitted(Call::Control, knowledge(d), VT_CTL_GRAB_TIMEOUT));
   }
 
   void ensureBuffer(DigitizerShare& share) {
@@ -108,7 +108,6 @@ class ApplicationThread {
 void ApplicationThread::alloc(const Step& step) {
   const int32_t d = step.digitizer;
   World& w = world();
-  const Knowledge known = knowledge(d);
   const ReleaseCount::Seen releases = w.digitizers[d]->releases.see();
   const ReleaseCount::Seen contextReleases = w.contextReleases.see();
   int32_t id = -1;
@@ -118,7 +117,7 @@ void ApplicationThread::alloc(const Step& step) {
     status = IMdigAlloc(w.system, d, 0, 0, &id);
   }
   w.figures.calls++;
-  expectStatus("IMdigAlloc", d, status, admitted(Call::Alloc, known));
+  expectStatus("IMdigAlloc", d, status, admitted(Call::Alloc, knowledge(d)));
   // -10000: still allocated, whatever the owner feared.
   if (status == VT_STATUS_NOT_INITIALISED) owned_[d].allocated = false;
   if (status < 0) return;
@@ -133,7 +132,6 @@ void ApplicationThread::hookFunction(const Step& step, bool remove) {
   const int32_t d = step.digitizer;
   DigitizerShare& share = *world().digitizers[d];
   Owned& o = owned_[d];
-  const Knowledge known = knowledge(d);
   const int pair = hookPair(step.type);
   const VtHookFunction callback = remove || step.arg != 0 ? stressHook : nullptr;
   void* user = remove && step.arg == 0 ? static_cast<void*>(&gForeignUserData) : static_cast<void*>(&share);
@@ -145,7 +143,7 @@ void ApplicationThread::hookFunction(const Step& step, bool remove) {
     InCall in(record_, "IMdigHookFunction", d);
     status = IMdigHookFunction(d, remove ? (step.type | VT_HOOK_REMOVE) : step.type, callback, user);
   }
-  check("IMdigHookFunction", d, status, admitted(Call::HookFunction, known, 0, false, exact));
+  check("IMdigHookFunction", d, status, admitted(Call::HookFunction, knowledge(d), 0, false, exact));
   if (status == VT_STATUS_OK && pair >= 0) o.hooks[pair] = !remove && callback != nullptr;
 }
 
@@ -153,7 +151,6 @@ void ApplicationThread::hookFunction(const Step& step, bool remove) {
 // new buffer in place of its old one.
 void ApplicationThread::replaceBuffer(int32_t d) {
   DigitizerShare& share = *world().digitizers[d];
-  const Knowledge known = knowledge(d);
   std::unique_lock guard(share.grabLock, std::defer_lock);
   {
     InCall in(record_, "waiting for the grab lock", d);
@@ -164,7 +161,7 @@ void ApplicationThread::replaceBuffer(int32_t d) {
     InCall in(record_, "IMdigHalt", d);
     status = IMdigHalt(d);
   }
-  check("IMdigHalt", d, status, admitted(Call::Halt, known));
+  check("IMdigHalt", d, status, admitted(Call::Halt, knowledge(d)));
   if (status != 0 || share.bufferIsSetImage.load()) return;
   const int32_t old = share.buffer.exchange(0);
   if (old != 0) freeBuffer(old, "thread " + std::to_string(index_) + " after its IMdigHalt of d" + std::to_string(d));
@@ -235,7 +232,6 @@ void ApplicationThread::run(const Step& step) {
   }
   const int32_t d = step.digitizer;
   DigitizerShare& share = *world().digitizers[d];
-  const Knowledge known = knowledge(d);
   int32_t status = 0;
   switch (step.op) {
     case Op::Alloc: alloc(step); return;
@@ -260,7 +256,7 @@ void ApplicationThread::run(const Step& step) {
         status = continuous ? IMdigGrabContinuous(d, share.buffer.load()) : IMdigGrab(d, share.buffer.load());
       }
       check(continuous ? "IMdigGrabContinuous" : "IMdigGrab", d, status,
-            admitted(continuous ? Call::GrabContinuous : Call::Grab, known));
+            admitted(continuous ? Call::GrabContinuous : Call::Grab, knowledge(d)));
       return;
     }
     case Op::GrabWait: {
@@ -268,7 +264,7 @@ void ApplicationThread::run(const Step& step) {
         InCall in(record_, "IMdigGrabWait", d);
         status = IMdigGrabWait(d, step.type);
       }
-      check("IMdigGrabWait", d, status, admitted(Call::GrabWait, known, step.type));
+      check("IMdigGrabWait", d, status, admitted(Call::GrabWait, knowledge(d), step.type));
       return;
     }
     case Op::Halt: {
@@ -276,7 +272,7 @@ void ApplicationThread::run(const Step& step) {
         InCall in(record_, "IMdigHalt", d);
         status = IMdigHalt(d);
       }
-      check("IMdigHalt", d, status, admitted(Call::Halt, known));
+      check("IMdigHalt", d, status, admitted(Call::Halt, knowledge(d)));
       return;
     }
     case Op::Control: {
@@ -289,7 +285,7 @@ void ApplicationThread::run(const Step& step) {
         InCall in(record_, "IMdigControl", d);
         status = IMdigControl(d, step.type, step.value);
       }
-      check("IMdigControl", d, status, admitted(Call::Control, known, step.type));
+      check("IMdigControl", d, status, admitted(Call::Control, knowledge(d), step.type));
       return;
     }
     case Op::Inquire: {
@@ -298,7 +294,7 @@ void ApplicationThread::run(const Step& step) {
         InCall in(record_, "IMdigInquire", d);
         status = IMdigInquire(d, step.type, step.arg != 0 ? result.get() : nullptr);
       }
-      check("IMdigInquire", d, status, admitted(Call::Inquire, known, step.type, step.arg == 0));
+      check("IMdigInquire", d, status, admitted(Call::Inquire, knowledge(d), step.type, step.arg == 0));
       return;
     }
     case Op::HookAdd: hookFunction(step, false); return;
@@ -407,13 +403,12 @@ void ApplicationThread::runEpoch(Barriers& barriers) {
   barriers.defaults.arriveAndWait();
   // The end: no grab of this thread's runs on.
   for (int32_t d = index_; d < w.shape.cameras; d += w.shape.threads) {
-    const Knowledge known = knowledge(d);
     int32_t status = 0;
     {
       InCall in(record_, "IMdigHalt at the epoch's end", d);
       status = IMdigHalt(d);
     }
-    check("IMdigHalt", d, status, admitted(Call::Halt, known));
+    check("IMdigHalt", d, status, admitted(Call::Halt, knowledge(d)));
   }
 }
 
