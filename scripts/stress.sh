@@ -16,23 +16,18 @@ shift 2
 build="$VORTANE_ROOT/build/$preset"
 case "$preset" in
   asan | tsan) program=("$build/bin/stress_exports") ;;
-  win32) program=("$build/wine-test-run.sh" "$build/bin/stress_exports.exe") ;;
+  # A Wine prefix of its own, so that the end of a test session in the
+  # build's prefix (which stops its Wine server) cannot end a long run.
+  win32) program=(env WINEPREFIX="$build/wineprefix-stress" "$VORTANE_ROOT/cmake/wine-run.sh"
+    "$build/bin/stress_exports.exe") ;;
   *) fail "unknown build: $preset (asan, tsan or win32)" ;;
 esac
-[ -x "${program[-1]}" ] || [ -f "${program[-1]}" ] || fail "no stress program in $build: build the preset first"
+[ -f "${program[-1]}" ] || fail "no stress program in $build: build the preset first"
 
 mkdir -p "$VORTANE_LOGS"
 log="$VORTANE_LOGS/stress-$preset-$(date -u +%Y%m%dT%H%M%SZ).log"
 : >"$log"
 say "stress in $preset for $minutes minutes (log: ${log#"$VORTANE_ROOT"/})"
-
-run() {
-  if [ "$preset" = win32 ]; then
-    bash "$VORTANE_ROOT/scripts/wine-session.sh" "$@"
-  else
-    "$@"
-  fi
-}
 
 end=$(($(date +%s) + minutes * 60))
 status=0
@@ -40,7 +35,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
   left=$((end - $(date +%s)))
   seconds=$((left < 600 ? left : 600))
   [ "$seconds" -ge 5 ] || break
-  if ! MIL_SIM_LIVE_VIEW=0 run "${program[@]}" --seconds "$seconds" "$@" >>"$log" 2>&1; then
+  if ! MIL_SIM_LIVE_VIEW=0 "${program[@]}" --seconds "$seconds" "$@" >>"$log" 2>&1; then
     status=1
     break
   fi
