@@ -5,27 +5,40 @@
 # runs of at most 10 minutes, each with a seed of its own, until MINUTES have
 # passed or a run fails; the arguments after MINUTES go to every run (for
 # example --threads 6). Each run's output goes to
-# build/logs/stress-PRESET-TIME.log; at the end the totals are printed. A
-# failing run prints its report and the command that replays its epoch.
+# build/logs/stress-PRESET-TIME.log, beside a copy of the programs it runs;
+# at the end the totals are printed. A failing run prints its report and the
+# command that replays its epoch.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 [ "$#" -ge 2 ] || fail "usage: $0 asan|tsan|win32 MINUTES [STRESS ARGUMENT...]"
 preset="$1" minutes="$2"
 shift 2
+mkdir -p "$VORTANE_LOGS"
 build="$VORTANE_ROOT/build/$preset"
+stamp="$(date -u +%Y%m%dT%H%M%SZ)"
+log="$VORTANE_LOGS/stress-$preset-$stamp.log"
+# The run uses a copy of the program and the stand-ins, so that a rebuild
+# meanwhile changes nothing of it.
+copy="$VORTANE_LOGS/stress-$preset-$stamp"
 case "$preset" in
-  asan | tsan) program=("$build/bin/stress_exports") ;;
+  asan | tsan) files=(stress_exports MIL.so BRASKEL.so) ;;
+  win32) files=(stress_exports.exe MIL.dll BRASKEL.dll) ;;
+  *) fail "unknown build: $preset (asan, tsan or win32)" ;;
+esac
+for file in "${files[@]}"; do
+  [ -f "$build/bin/$file" ] || fail "no $file in $build/bin: build the preset first"
+done
+mkdir -p "$copy"
+for file in "${files[@]}"; do cp "$build/bin/$file" "$copy/"; done
+case "$preset" in
+  asan | tsan) program=(env LD_LIBRARY_PATH="$copy" "$copy/stress_exports") ;;
   # A Wine prefix of its own, so that the end of a test session in the
   # build's prefix (which stops its Wine server) cannot end a long run.
   win32) program=(env WINEPREFIX="$build/wineprefix-stress" "$VORTANE_ROOT/cmake/wine-run.sh"
-    "$build/bin/stress_exports.exe") ;;
-  *) fail "unknown build: $preset (asan, tsan or win32)" ;;
+    "$copy/stress_exports.exe") ;;
 esac
-[ -f "${program[-1]}" ] || fail "no stress program in $build: build the preset first"
 
-mkdir -p "$VORTANE_LOGS"
-log="$VORTANE_LOGS/stress-$preset-$(date -u +%Y%m%dT%H%M%SZ).log"
 : >"$log"
 say "stress in $preset for $minutes minutes (log: ${log#"$VORTANE_ROOT"/})"
 
