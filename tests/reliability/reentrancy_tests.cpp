@@ -371,7 +371,9 @@ TEST_F(Reentrancy, TwoCallbacksThatHaltOrFreeEachOthersDigitizerBothReturn) {
 // Digitizer 0's frame-end callback stops digitizer 1's grab (a halt, the
 // halt control or a free) and then frees the buffer that grab puts into, as
 // an application shuts down: once the call has returned, no put or copy
-// reaches that buffer.
+// reaches that buffer. Digitizer 1 sharpens frames that come faster than it
+// can: its grab spends its passes processing, not waiting, and a pass that
+// went on after the call would put.
 enum class StopBy { Halt, HaltControl, Free };
 
 struct StopOther {
@@ -397,6 +399,9 @@ int32_t VT_CALL stoppingOtherHook(int32_t, int32_t, void* user) {
 
 TEST_F(Reentrancy, ACallbackMayFreeTheBufferOfAnotherDigitizersGrabOnceItHasStoppedIt) {
   static constexpr const char* kBy[] = {"IMdigHalt", "control 6643", "IMdigFree"};
+  constexpr int32_t kLargeWidth = 640;
+  constexpr int32_t kLargeHeight = 480;
+  useCameras({"Mono8", "Mono8"}, kLargeWidth, kLargeHeight, 500.0);
   for (StopBy by : {StopBy::Halt, StopBy::HaltControl, StopBy::Free}) {
     for (int round = 0; round < 20; ++round) {
       const std::string what = std::string(kBy[static_cast<int>(by)]) + ", round " + std::to_string(round);
@@ -406,19 +411,27 @@ TEST_F(Reentrancy, ACallbackMayFreeTheBufferOfAnotherDigitizersGrabOnceItHasStop
       int32_t buffers[2] = {0, 0};
       for (int d = 0; d < 2; ++d) {
         ASSERT_EQ(IMdigAlloc(system_, d, 0, 0, &ids[d]), 0);
-        buffers[d] = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
+        buffers[d] = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kLargeWidth, kLargeHeight);
         ASSERT_NE(buffers[d], 0);
       }
+      ASSERT_EQ(IMdigControl(1, VT_CTL_SHARPEN, 50), 0);
       StopOther stop;
       stop.by = by;
       stop.buffer = buffers[1];
       HookCounter frames;
-      ASSERT_EQ(IMdigHookFunction(1, VT_HOOK_FRAME_END, countHook, &frames), 0);
+      frames.attach(1);
       ASSERT_EQ(IMdigGrabContinuous(1, buffers[1]), 0);
       ASSERT_TRUE(frames.waitFrameEnds(2));  // digitizer 1 puts and copies now
       ASSERT_EQ(IMdigHookFunction(0, VT_HOOK_FRAME_END, stoppingOtherHook, &stop), 0);
       ASSERT_EQ(IMdigGrabContinuous(0, buffers[0]), 0);
       ASSERT_TRUE(stop.acted.wait(kBoundMs));
+      // Digitizer 1's grab ends by itself: its grab end comes, or its hook
+      // thread's release closes its camera.
+      if (by == StopBy::Free) {
+        EXPECT_TRUE(waitUntil([] { return TsimLiveHandles(TSIM_HANDLE_DEVICE) == 1; }));
+      } else {
+        EXPECT_TRUE(frames.grabEnded.wait(kBoundMs));
+      }
       destroyContext();
       ImgFreeBuffer(buffers[0]);
       expectNothingReachedAFreedBuffer(what);
