@@ -74,6 +74,11 @@ void AppContext::handReleaseToHookThread(DigitizerSlot& slot) noexcept {
   slot.hookEvents[kHookQuitEvent].set();
 }
 
+bool AppContext::isReleaseHandedOver(DigitizerSlot& slot) noexcept {
+  platform::ScopedLock guard(lifecycleLock);
+  return slot.releaseOnQuit.load();
+}
+
 void AppContext::releaseFromHookThread(DigitizerSlot& slot) noexcept {
   releaseDigitizer(slot);
   callsInFlight.fetch_sub(1);  // the last touch of the context

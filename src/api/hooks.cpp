@@ -84,7 +84,9 @@ uint32_t hookDispatchThread(void* argument) {
       } else {
         slot.hookThreadDestroysContext.store(true);
       }
-      destroyRetiredContext(context);
+      // A free from another digitizer's callback may still hand this
+      // thread its digitizer's release while the destruction waits.
+      destroyRetiredContext(context, &slot);
       return 0;  // the slot went with the context
     }
   }
