@@ -235,7 +235,8 @@ void endEpoch(World& w, std::optional<testing::ProcessGauges>& baseline) {
 }
 
 void printPlan(const EpochPlan& plan, uint32_t epoch) {
-  std::printf("epoch %u: application defaults: %s\n", epoch, describe(plan.defaults));
+  std::printf("epoch %u: application defaults: %s, thread 1 %u us later\n", epoch, describe(plan.defaults),
+              plan.contestDelayUs);
   for (size_t t = 0; t < plan.threads.size(); ++t) {
     for (size_t i = 0; i < plan.threads[t].size(); ++i) {
       std::printf("  thread %zu step %zu: %s\n", t, i, describe(plan.threads[t][i]).c_str());

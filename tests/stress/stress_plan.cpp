@@ -219,6 +219,8 @@ EpochPlan makeEpochPlan(const Shape& shape, uint32_t epoch) {
   plan.defaults = roll < 5 ? Defaults::None : roll < 7 ? Defaults::Full : roll < 8 ? Defaults::Application
                                                                                     : Defaults::Contest;
   if (shape.threads < 2 && plan.defaults == Defaults::Contest) plan.defaults = Defaults::Full;
+  constexpr uint32_t kContestDelaysUs[] = {0, 1, 2, 4, 7, 10, 15, 25, 40, 70};
+  plan.contestDelayUs = random.pick(kContestDelaysUs);
   plan.threads.resize(static_cast<size_t>(shape.threads));
   for (int t = 0; t < shape.threads; ++t) {
     std::vector<int32_t> owned;

@@ -104,6 +104,9 @@ enum class Defaults : uint8_t {
 
 struct EpochPlan {
   Defaults defaults = Defaults::None;
+  // In a contest, how long thread 1 lets thread 0 go first, in
+  // microseconds: the two calls meet at different points of each other.
+  uint32_t contestDelayUs = 0;
   std::vector<std::vector<Step>> threads;     // per application thread
   std::vector<std::vector<ActStep>> actions;  // per digitizer
 };

@@ -102,7 +102,8 @@ void fail(const std::string& what) {
   std::fprintf(stderr, "replay: %s --seed %llu --threads %d --cameras %d --steps %d --acts %d%s --first-epoch %u --same-epoch --epochs 100\n",
                w.program.c_str(), static_cast<unsigned long long>(s.seed), s.threads, s.cameras, s.steps, s.acts,
                s.faults ? "" : " --no-faults", w.epoch);
-  std::fprintf(stderr, "application defaults at the epoch's start: %s\n", describe(w.plan.defaults));
+  std::fprintf(stderr, "application defaults at the epoch's start: %s, thread 1 %u us later\n",
+               describe(w.plan.defaults), w.plan.contestDelayUs);
   for (size_t t = 0; t < w.threads.size(); ++t) {
     const CallRecord& record = *w.threads[t];
     const bool coordinator = t + 1 == w.threads.size();

@@ -4,6 +4,7 @@
 // any digitizer). It knows what it allocated, which hooks it registered, and
 // which releases callbacks made since: from that, each status it gets is
 // checked against what the call can give.
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -364,6 +365,10 @@ void ApplicationThread::defaults(Barriers& barriers) {
     w.figures.contests++;
     contestants++;
     while (contestants.load() < 2) std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(w.plan.contestDelayUs)) {
+      std::this_thread::yield();
+    }
     int32_t id = -1;
     int32_t status = 0;
     {
