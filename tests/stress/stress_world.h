@@ -90,7 +90,8 @@ struct DigitizerShare {
   // Held around every single grab, start, restarting control and change of
   // `buffer`, from the owner (which waits for it) and from callbacks (which
   // only try): no grab of this digitizer overlaps another or its buffer's
-  // change. Never held by a thread that waits for this digitizer's callback.
+  // change. Since callbacks only try it, its holder may wait for a callback
+  // (the owner's halt before a buffer change does).
   PollingLock grabLock;
   std::atomic<int32_t> buffer{0};            // destination; changed under grabLock
   std::atomic<bool> bufferIsSetImage{false};  // the application set's image, released with the set
