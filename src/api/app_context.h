@@ -82,6 +82,10 @@ class AppContext {
   // On a digitizer's own hook thread, when a callback asked for the
   // digitizer's release: carries it out (hooks.cpp, on the quit event).
   void releaseFromHookThread(DigitizerSlot& slot) noexcept;
+  // Whether a callback has handed the digitizer's release to its hook
+  // thread. Read under lifecycleLock, under which another thread's release
+  // resets the slot.
+  [[nodiscard]] bool isReleaseHandedOver(DigitizerSlot& slot) noexcept;
   // On a retired context, before its destruction waits for the calls in
   // flight: asks every grab to stop and ends every fetch that waits for a
   // frame.

@@ -59,9 +59,15 @@ AppContext* retireContext() noexcept {
   return context;
 }
 
-void destroyRetiredContext(AppContext* context) noexcept {
+void destroyRetiredContext(AppContext* context, DigitizerSlot* hookThreadSlot) noexcept {
   context->endWaitsForRelease();
-  while (context->callsInFlight.load() != 0) platform::sleepMs(1);
+  while (context->callsInFlight.load() != 0) {
+    if (hookThreadSlot != nullptr && context->isReleaseHandedOver(*hookThreadSlot)) {
+      context->releaseFromHookThread(*hookThreadSlot);
+      continue;
+    }
+    platform::sleepMs(1);
+  }
   context->releaseApplicationSet();
   delete context;
   const std::lock_guard<std::mutex> hold(gRegistryLock);

@@ -44,8 +44,10 @@ class ContextCall {
 // On a thread that no callback of the context runs on: ends the waits of
 // the grabs in flight on a retired context (they answer -8), waits until the
 // calls in flight have ended, releases the application set stored in it and
-// every digitizer, and deletes it.
-void destroyRetiredContext(AppContext* context) noexcept;
+// every digitizer, and deletes it. A hook thread that destroys it passes its
+// own slot: a release of that digitizer handed to it meanwhile, which the
+// calls in flight count, it carries out while it waits.
+void destroyRetiredContext(AppContext* context, DigitizerSlot* hookThreadSlot = nullptr) noexcept;
 // Whether a retired context is being destroyed.
 [[nodiscard]] bool isContextRetiring() noexcept;
 // Polls every millisecond until no retired context is being destroyed.

@@ -74,6 +74,11 @@ void AppContext::handReleaseToHookThread(DigitizerSlot& slot) noexcept {
   slot.hookEvents[kHookQuitEvent].set();
 }
 
+bool AppContext::isReleaseHandedOver(DigitizerSlot& slot) noexcept {
+  platform::ScopedLock guard(lifecycleLock);
+  return slot.releaseOnQuit.load();
+}
+
 void AppContext::releaseFromHookThread(DigitizerSlot& slot) noexcept {
   releaseDigitizer(slot);
   callsInFlight.fetch_sub(1);  // the last touch of the context
@@ -100,10 +105,12 @@ void AppContext::releaseDigitizer(DigitizerSlot& slot) noexcept {
   while (gate.load() >= kGateCall) platform::sleepMs(1);
   joinGrab(slot);
   if (!slot.hookThread.isCurrent()) {
-    // Let a running callback finish, then ask the thread to quit.
+    // Let a running callback finish, then ask the thread to quit. A thread
+    // that destroys the retired context waits for this release, and touches
+    // the slot no more.
     (void)slot.hookIdleEvent.wait(platform::kInfinite);
     slot.hookEvents[kHookQuitEvent].set();
-    while (!slot.hookThread.hasEnded()) platform::sleepMs(1);
+    while (!slot.hookThread.hasEnded() && !slot.hookThreadDestroysContext.load()) platform::sleepMs(1);
   }
   platform::ScopedLock guard(lifecycleLock);
   const int32_t cameraIndex = slot.cameraIndex;

@@ -79,8 +79,14 @@ uint32_t hookDispatchThread(void* argument) {
     if (AppContext* context = tContextToDestroy) {
       // The destruction waits for a release handed to this very thread:
       // that one goes first.
-      if (slot.releaseOnQuit.load()) slot.context->releaseFromHookThread(slot);
-      destroyRetiredContext(context);
+      if (slot.releaseOnQuit.load()) {
+        slot.context->releaseFromHookThread(slot);
+      } else {
+        slot.hookThreadDestroysContext.store(true);
+      }
+      // A free from another digitizer's callback may still hand this
+      // thread its digitizer's release while the destruction waits.
+      destroyRetiredContext(context, &slot);
       return 0;  // the slot went with the context
     }
   }

@@ -80,6 +80,11 @@ struct DigitizerSlot {
   // Set by a callback's free (on any H) before it signals quit: H then
   // carries the release out itself.
   std::atomic<bool> releaseOnQuit{false};
+  // Set by H when, no thread being available, it destroys the retired
+  // context itself after its callback: it is done with this slot, and a
+  // release of the digitizer under way on another thread, which the
+  // destruction waits for, must not wait for H to end.
+  std::atomic<bool> hookThreadDestroysContext{false};
 };
 
 inline constexpr int kDigitizerCount = 64;
