@@ -57,7 +57,7 @@ class CameraFault : public StandInTest {
 
   int32_t id_ = -1;
   int32_t buffer_ = 0;
-  HookCounter hooks_;
+  HookRecorder hooks_;
 };
 
 TEST_F(CameraFault, FramesThatStopTimeOutGrabsAndTheContinuousGrabRecovers) {
@@ -129,7 +129,7 @@ TEST_F(CameraFault, ARefusedRestartingControlLeavesTheStreamStopped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
-    HookCounter hooks;
+    HookRecorder hooks;
     hooks.attach(id_);
     ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
     ASSERT_TRUE(hooks.waitFrameEnds(3));
@@ -179,7 +179,7 @@ TEST_F(HungCamera, OtherDigitizersAllocateGrabAndFreeWhileOneCameraHangs) {
   int32_t thirdId = -1;
   EXPECT_EQ(IMdigAlloc(system_, 2, 0, 0, &thirdId), 0);
   EXPECT_EQ(IMdigGrab(otherId, buffer), 0);
-  HookCounter hooks;
+  HookRecorder hooks;
   hooks.attach(otherId);
   ASSERT_EQ(IMdigGrabContinuous(otherId, buffer), 0);
   EXPECT_TRUE(hooks.waitFrameEnds(3));

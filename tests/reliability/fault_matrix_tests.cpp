@@ -500,7 +500,7 @@ class LifeCycleRun {
   bool stoppedUntilClosed_ = false;
   // Outlives the digitizer: a frame end still pending after the halt may
   // run its callback until the digitizer is freed.
-  HookCounter hooks_;
+  HookRecorder hooks_;
 };
 
 using FaultMatrix = StandInTest;

@@ -83,7 +83,7 @@ class Load : public StandInTest {
       if (static_cast<int>(buffers_.size()) <= d) {
         buffers_.push_back(allocateGrabBuffer(system_, VT_IMAGE_MONO8, kSide, kSide));
       }
-      hooks_.push_back(std::make_unique<HookCounter>());
+      hooks_.push_back(std::make_unique<HookRecorder>());
       hooks_.back()->attach(d);
     }
   }
@@ -92,7 +92,7 @@ class Load : public StandInTest {
   void runAllocationCycles(int32_t width, int32_t height, int cycles, int warmUpCycles);
 
   std::vector<int32_t> buffers_;
-  std::vector<std::unique_ptr<HookCounter>> hooks_;
+  std::vector<std::unique_ptr<HookRecorder>> hooks_;
 };
 
 TEST_F(Load, SixtyFourCamerasGrabContinuouslyWithHooksAtOnce) {
@@ -164,7 +164,7 @@ TEST_F(Load, HooksAndRestartingControlsChangeWhileGrabsRun) {
   constexpr int kDigitizers = 4;
   constexpr int kRounds = 25;
   const Stopwatch watch;
-  HookCounter extra;  // its callbacks may run until the digitizers are freed
+  HookRecorder extra;  // its callbacks may run until the digitizers are freed
   allocateAll(kDigitizers, 1000.0);
   for (int32_t d = 0; d < kDigitizers; ++d) ASSERT_EQ(IMdigGrabContinuous(d, buffers_[d]), 0);
 

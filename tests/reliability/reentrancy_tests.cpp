@@ -418,7 +418,7 @@ TEST_F(Reentrancy, ACallbackMayFreeTheBufferOfAnotherDigitizersGrabOnceItHasStop
       StopOther stop;
       stop.by = by;
       stop.buffer = buffers[1];
-      HookCounter frames;
+      HookRecorder frames;
       frames.attach(1);
       ASSERT_EQ(IMdigGrabContinuous(1, buffers[1]), 0);
       ASSERT_TRUE(frames.waitFrameEnds(2));  // digitizer 1 puts and copies now
@@ -478,7 +478,7 @@ TEST_F(Reentrancy, AGrabRestartedAtTheGrabEndOfAHaltDeliversNoOldFrame) {
   int32_t id = -1;
   ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), 0);
   ASSERT_EQ(IMdigControl(id, VT_CTL_GRAB_TIMEOUT, 100), 0);  // a pass without frames ends soon
-  HookCounter frames;
+  HookRecorder frames;
   Restart restart;
   restart.buffer = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
   restart.marker = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);

@@ -149,8 +149,4 @@ inline bool cameraAcquiring(int32_t camera) {
   return acquiring;
 }
 
-// The reliability tests count frame ends and grab ends with the tests' one
-// hook recorder (attach registers both).
-using HookCounter = HookRecorder;
-
 }  // namespace vortane::testing
