@@ -22,6 +22,7 @@
 #include "platform/abi/imaging_abi.h"
 #include "platform/kernel.h"
 #include "transport_sim/control.h"
+#include "support/transport_functions.h"
 #include "vortane/vortane.h"
 
 namespace {
@@ -71,18 +72,6 @@ constexpr int32_t kTypes[] = {
     VT_INQ_MODEL_NAME,        VT_INQ_TEXT_004,       VT_INQ_IMAGE_KIND,       VT_INQ_WIDTH,
     VT_INQ_SETTING_128,       VT_CTL_COLOR_INTERPOLATION, VT_INQ_FLAG_11C,    VT_CTL_LINE_SELECTOR};
 constexpr double kValues[] = {VT_ON, VT_OFF, VT_DEFAULT, 0, 1, 2, 4, 12, 15, 17, 20, 21, 50, 250, 2000009};
-
-// The transport functions, for faults. Not the close functions: a refused
-// close leaves its handle with the transport layer, which the leak check
-// would blame on the system (the fault matrix covers them).
-constexpr const char* kTransportFunctions[] = {
-    "TLOpen",           "TLUpdateInterfaceList", "TLGetNumInterfaces",   "TLGetInterfaceID",
-    "TLOpenInterface",  "IFUpdateDeviceList",    "IFGetNumDevices",      "IFGetDeviceID",
-    "IFOpenDevice",     "DevGetPort",            "DevGetNumDataStreams", "DevGetDataStreamID",
-    "DevOpenDataStream", "DSAllocAndAnnounceBuffer", "DSQueueBuffer",    "DSGetBufferInfo",
-    "DSStartAcquisition", "DSStopAcquisition",   "DSFlushQueue",         "GCRegisterEvent",
-    "GCUnregisterEvent", "EventGetData",         "RegOpen",              "RegGetData",
-    "RegSetData"};
 
 // The camera features the system uses, for planted values and faults.
 constexpr uint32_t kFeatures[] = {0x000, 0x004, 0x024, 0x084, 0x0a4, 0x0c4, 0x108, 0x10c, 0x110, 0x114,
@@ -235,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 10: {
-        const char* function = in.pick(kTransportFunctions);
+        const char* function = in.pick(vortane::testing::kFaultableTransportFunctions);
         const uint32_t feature = in.byte() < 128 ? TSIM_ANY_FEATURE : in.pick(kFeatures);
         TsimFailCall(function, feature, in.byte() % 4 + 1, kInjectedBase - in.byte() % kInjectedCount);
         break;

@@ -5,19 +5,10 @@
 #include <iterator>
 #include <limits>
 
+#include "support/transport_functions.h"
 #include "vortane/vortane.h"
 
 namespace vortane::stress {
-
-const char* const kTransportFunctions[] = {
-    "TLOpen",           "TLUpdateInterfaceList", "TLGetNumInterfaces",   "TLGetInterfaceID",
-    "TLOpenInterface",  "IFUpdateDeviceList",    "IFGetNumDevices",      "IFGetDeviceID",
-    "IFOpenDevice",     "DevGetPort",            "DevGetNumDataStreams", "DevGetDataStreamID",
-    "DevOpenDataStream", "DSAllocAndAnnounceBuffer", "DSQueueBuffer",    "DSGetBufferInfo",
-    "DSStartAcquisition", "DSStopAcquisition",   "DSFlushQueue",         "GCRegisterEvent",
-    "GCUnregisterEvent", "EventGetData",         "RegOpen",              "RegGetData",
-    "RegSetData"};
-const int kTransportFunctionCount = static_cast<int>(std::size(kTransportFunctions));
 
 namespace {
 
@@ -152,12 +143,12 @@ Step makeStep(Random& random, const Shape& shape, const std::vector<int32_t>& ow
     step.arg = static_cast<int32_t>(1 + random.below(30));
   } else if (roll < 93) {
     step.op = Op::TransportFault;
-    step.arg = static_cast<int32_t>(random.below(kTransportFunctionCount));
+    step.arg = static_cast<int32_t>(random.below(vortane::testing::kFaultableTransportFunctionCount));
     step.type = static_cast<int32_t>(1 + random.below(4));
     step.value = kInjectedBase - static_cast<int32_t>(random.below(kInjectedCount));
   } else if (roll < 94) {
     step.op = Op::TransportDelay;
-    step.arg = static_cast<int32_t>(random.below(kTransportFunctionCount));
+    step.arg = static_cast<int32_t>(random.below(vortane::testing::kFaultableTransportFunctionCount));
     step.type = static_cast<int32_t>(1 + random.below(3));
     step.value = 1 + random.below(300);
   } else if (roll < 97) {
@@ -276,7 +267,7 @@ std::string describe(const Step& step) {
   switch (step.op) {
     case Op::TransportFault:
     case Op::TransportDelay:
-      std::snprintf(text, sizeof text, "%s %s #%d %g", opName(step.op), kTransportFunctions[step.arg], step.type,
+      std::snprintf(text, sizeof text, "%s %s #%d %g", opName(step.op), vortane::testing::kFaultableTransportFunctions[step.arg], step.type,
                     step.value);
       break;
     default:

@@ -113,9 +113,6 @@ struct EpochPlan {
 
 // The transport functions that faults and delays strike (not the close
 // functions: a refused close leaves its handle with the transport layer).
-extern const char* const kTransportFunctions[];
-extern const int kTransportFunctionCount;
-
 // Whether IMdigControl, IMdigInquire serve a type; whether a control
 // restarts the camera's acquisition.
 bool controlServes(int32_t type);

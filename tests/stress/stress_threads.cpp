@@ -14,6 +14,7 @@
 #include "platform/kernel.h"
 #include "stress/stress_world.h"
 #include "transport_sim/control.h"
+#include "support/transport_functions.h"
 
 namespace vortane::stress {
 namespace {
@@ -197,11 +198,11 @@ void ApplicationThread::fault(const Step& step) {
   w.figures.faults++;
   switch (step.op) {
     case Op::TransportFault:
-      (void)TsimFailCall(kTransportFunctions[step.arg], TSIM_ANY_FEATURE, static_cast<uint32_t>(step.type),
+      (void)TsimFailCall(vortane::testing::kFaultableTransportFunctions[step.arg], TSIM_ANY_FEATURE, static_cast<uint32_t>(step.type),
                          static_cast<int32_t>(step.value));
       break;
     case Op::TransportDelay:
-      (void)TsimDelayCall(kTransportFunctions[step.arg], TSIM_ANY_FEATURE, static_cast<uint32_t>(step.type),
+      (void)TsimDelayCall(vortane::testing::kFaultableTransportFunctions[step.arg], TSIM_ANY_FEATURE, static_cast<uint32_t>(step.type),
                           static_cast<uint32_t>(step.value));
       break;
     case Op::CameraFault:
