@@ -85,11 +85,11 @@ class CameraManager {
   int32_t executeCommand(int32_t cameraIndex, FeatureId id, int32_t argument) noexcept;
   int32_t getBalance(int32_t cameraIndex, BalanceColor color, int32_t& value) noexcept;
   int32_t setBalance(int32_t cameraIndex, BalanceColor color, int32_t value) noexcept;
-  // The restarting setters: the acquisition thread is stopped around the
-  // write and started again, and an outstanding request is renewed.
-  int32_t setTriggerMode(int32_t cameraIndex, int32_t mode) noexcept;
-  int32_t setTriggerSource(int32_t cameraIndex, int32_t index) noexcept;
-  int32_t setTriggerCondition(int32_t cameraIndex, int32_t index) noexcept;
+  // The restarting write of a feature the table marks Restarting: the
+  // acquisition thread is stopped around the write and started again, and an
+  // outstanding request is renewed. `value` is the integer of an integer
+  // feature, or the enumeration index of an enumerated one.
+  int32_t setRestartingFeature(int32_t cameraIndex, FeatureId id, int32_t value) noexcept;
   int32_t setPixelFormat(int32_t cameraIndex, const char* name) noexcept;
   int32_t getPixelFormat(int32_t cameraIndex, int32_t& code) noexcept;
 
@@ -99,6 +99,15 @@ class CameraManager {
   }
   int32_t getHeight(int32_t cameraIndex, int32_t& value) noexcept {
     return getIntegerFeature(cameraIndex, FeatureId::Height, value);
+  }
+  int32_t setTriggerMode(int32_t cameraIndex, int32_t mode) noexcept {
+    return setRestartingFeature(cameraIndex, FeatureId::TriggerMode, mode);
+  }
+  int32_t setTriggerSource(int32_t cameraIndex, int32_t index) noexcept {
+    return setRestartingFeature(cameraIndex, FeatureId::TriggerSource, index);
+  }
+  int32_t setTriggerCondition(int32_t cameraIndex, int32_t index) noexcept {
+    return setRestartingFeature(cameraIndex, FeatureId::TriggerCondition, index);
   }
   int32_t getTriggerSource(int32_t cameraIndex, int32_t& index) noexcept {
     return getEnumFeature(cameraIndex, FeatureId::TriggerSource, index);
@@ -136,8 +145,6 @@ class CameraManager {
                           int32_t pixelFormat) noexcept;
   // The restarting write of a prepared feature value, after the slot check.
   int32_t writeRestarting(int32_t cameraIndex, const feature_io::FeatureWrite& request) noexcept;
-  // The slot check, then the restarting write of an enumeration index's text.
-  int32_t writeRestartingEnum(int32_t cameraIndex, FeatureId id, int32_t index) noexcept;
   // The fetch shared by fetchFrame and fetchFrameRearm, after their checks.
   int32_t fetch(CameraSlot& slot, int32_t cameraIndex, const FrameReader& reader) noexcept;
 };
