@@ -291,7 +291,7 @@ int32_t CameraManager::configureCamera(int32_t cameraIndex, int32_t triggerMode,
 
   // The frame size comes from the camera: checked before anything is
   // allocated from it.
-  const int64_t frameSize = int64_t{camera.width} * camera.height * format->bytesPerPixel;
+  const int64_t frameSize = int64_t{camera.width} * camera.height * format->bytesPerPixel();
   if (camera.width <= 0 || camera.height <= 0 || frameSize > INT32_MAX) return status::kUnsupported;
   camera.frameBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(frameSize)]());
   if (camera.frameBuffer == nullptr) return status::kAllocationFailed;
