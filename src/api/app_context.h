@@ -37,7 +37,7 @@ class AppContext {
   AppContext() noexcept;
   // Releases every digitizer still allocated, then the camera manager. Not
   // on a thread that a callback of this context runs on.
-  virtual ~AppContext();
+  ~AppContext();
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 

@@ -37,7 +37,7 @@ class CameraManager {
  public:
   CameraManager() noexcept = default;
   // Runs shutdown.
-  virtual ~CameraManager();
+  ~CameraManager();
   CameraManager(const CameraManager&) = delete;
   CameraManager& operator=(const CameraManager&) = delete;
 
