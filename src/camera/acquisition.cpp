@@ -1,10 +1,6 @@
 // The acquisition thread of a camera slot, and its start and stop. The
-// thread streams the camera from open to close, drops every frame nobody
-// asked for and copies the first suitable one after a request into the
-// slot's frameBuffer.
-#include <cstring>
-
-#include "base/elapsed_time.h"
+// thread streams the camera from open to close and hands every frame to the
+// slot's frame handoff, which keeps only one a fetcher asked for.
 #include "base/status.h"
 #include "camera/camera_manager.h"
 #include "camera/feature_io.h"
@@ -57,19 +53,6 @@ int32_t prepareStream(const CameraSlot& slot, uint32_t stream, uint32_t& event) 
   return status;
 }
 
-// Under the slot's lock: if a frame is wanted and this one comes more than
-// minFrameDelayMs after the request (or the delay test is off), copies it
-// into frameBuffer and signals frameEvent; otherwise the frame is dropped.
-void deliverIfWanted(CameraSlot& slot, const void* frame) noexcept {
-  platform::ScopedLock guard(slot.lock);
-  if (!slot.frameWanted) return;
-  if (!slot.ignoreFrameDelay && elapsedMs(slot.requestTime, platform::wallClock()) <= slot.minFrameDelayMs) return;
-  if (slot.frameBuffer != nullptr) std::memcpy(slot.frameBuffer.get(), frame, static_cast<size_t>(slot.frameSize));
-  slot.frameWanted = false;
-  slot.frameReady = true;
-  slot.frameEvent.set();
-}
-
 // Takes frames until stopEvent is signalled, the frame count runs out or a
 // transport call fails; answers the latest transport result.
 int32_t streamFrames(CameraSlot& slot, uint32_t stream, uint32_t event) noexcept {
@@ -83,7 +66,7 @@ int32_t streamFrames(CameraSlot& slot, uint32_t stream, uint32_t event) noexcept
     void* frame = nullptr;
     uint32_t addressSize = sizeof frame;
     latest = DSGetBufferInfo(stream, filled.buffer, transport_abi::kBufferInfoBase, nullptr, &frame, &addressSize);
-    if (latest >= 0 && frame != nullptr) deliverIfWanted(slot, frame);
+    if (latest >= 0 && frame != nullptr) slot.handoff.deliver(frame);
     latest = DSQueueBuffer(stream, filled.buffer);
     if (latest < 0) break;
     --framesLeft;

@@ -24,15 +24,6 @@ struct FeatureWrite;
 // selector's texts.
 enum class BalanceColor { Red, Blue };
 
-// What a fetch does with the frame it got: read(frame, argument), on the
-// fetching thread, under the camera's lock, with the frame's frameSize bytes
-// (null when the camera has no frame memory). It must not take the lock or
-// wait for anything but threads that take no lock either.
-struct FrameReader {
-  void (*read)(const uint8_t* frame, void* argument) noexcept = nullptr;
-  void* argument = nullptr;
-};
-
 class CameraManager {
  public:
   CameraManager() noexcept = default;
@@ -53,7 +44,9 @@ class CameraManager {
   int32_t computeModelFrameDelay(int32_t cameraIndex, int32_t& delayMs) noexcept;
   bool isPixelFormatAccepted(int32_t cameraIndex, const char* name) noexcept;
 
-  // ---- Acquisition thread and frame handoff (acquisition.cpp, frame_handoff.cpp) ----
+  // ---- Acquisition thread (acquisition.cpp) and the slots' frame handoff
+  // (handoff_calls.cpp: the slot check, then the handoff's operation; see
+  // frame_handoff.h) ----
   int32_t startAcquisition(int32_t cameraIndex) noexcept;
   int32_t stopAcquisition(int32_t cameraIndex) noexcept;
   bool isAcquisitionStopped(int32_t cameraIndex) noexcept;
@@ -145,8 +138,6 @@ class CameraManager {
                           int32_t pixelFormat) noexcept;
   // The restarting write of a prepared feature value, after the slot check.
   int32_t writeRestarting(int32_t cameraIndex, const feature_io::FeatureWrite& request) noexcept;
-  // The fetch shared by fetchFrame and fetchFrameRearm, after their checks.
-  int32_t fetch(CameraSlot& slot, int32_t cameraIndex, const FrameReader& reader) noexcept;
 };
 
 }  // namespace vortane

@@ -182,7 +182,7 @@ int32_t CameraManager::writeRestarting(int32_t cameraIndex, const FeatureWrite& 
   if (written < 0) return written;
   const int32_t started = startAcquisition(cameraIndex);
   if (started < 0) return started;
-  if (slot.grabPending.load()) requestFrame(cameraIndex);
+  slot.handoff.renewPendingRequest();
   return started;
 }
 

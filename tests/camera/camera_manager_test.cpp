@@ -345,10 +345,10 @@ TEST_F(CameraManagerTest, SlotsAreTakenLowestFirstAndReleasedWhole) {
   EXPECT_EQ(released.deviceId[0], '\0');
   EXPECT_FALSE(released.device.valid());
   EXPECT_FALSE(released.featureAccess.valid());
-  EXPECT_TRUE(released.frameBuffer == nullptr);
+  EXPECT_FALSE(released.handoff.hasFrameMemory());
   EXPECT_EQ(released.frameSize, 0);
   EXPECT_FALSE(released.threadHandle.valid());
-  EXPECT_FALSE(released.frameEvent.valid());
+  EXPECT_FALSE(released.handoff.hasSyncForTesting());
 
   int32_t reopened = -1;
   ASSERT_EQ(manager.openCamera(0, reopened, 0, 0, 0, kMono8), 0);
