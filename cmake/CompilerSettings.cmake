@@ -12,6 +12,9 @@ if(WIN32)
   add_compile_options(-g -fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.)
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # The toolchain's binutils, for the import libraries and the DLL checks.
+  set(VORTANE_DLLTOOL ${CMAKE_DLLTOOL})
+  set(VORTANE_OBJDUMP ${CMAKE_OBJDUMP})
 endif()
 
 if(VORTANE_SANITIZER STREQUAL "address")

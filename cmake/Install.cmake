@@ -4,7 +4,8 @@
 #                             .debug files beside them)
 #   lib/                      libvortane.dll.a (mingw-w64), vortane.lib
 #                             (Microsoft's linker)
-#   lib/cmake/VORTANE/        the CMake package: VORTANE::vortane
+#   lib/cmake/VORTANE/        the CMake package: VORTANE::vortane, and the
+#                             mingw-w64 toolchain file that finds it
 #   lib/pkgconfig/vortane.pc
 #   include/vortane/          the public header
 #   share/doc/vortane/        README, documents, examples, licences; html/,
@@ -14,8 +15,10 @@
 # (VORTANE_SIMULATORS_BINDIR), so that the examples and the tool run from
 # there against simulated cameras: MIL.dll and BRASKEL.dll, their import
 # libraries, the C headers of the imaging functions and of both control
-# interfaces, and vortane-simulators.pc. The package's component
-# "simulators" gives VORTANE::imaging_sim and VORTANE::transport_sim.
+# interfaces, vortane-simulators.pc, and in share/doc/vortane/ their
+# documents and the camera configurations the documents use. The package's
+# component "simulators" gives VORTANE::imaging_sim and
+# VORTANE::transport_sim.
 include(GNUInstallDirs)
 set(VORTANE_SIMULATORS_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
   "Where the install puts the stand-in DLLs, relative to the prefix")
@@ -35,7 +38,8 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VORTANEConfig.cmake.in
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package-files/VORTANEConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/package-files/VORTANEConfig.cmake
-  ${CMAKE_BINARY_DIR}/package-files/VORTANEConfigVersion.cmake DESTINATION ${VORTANE_CMAKEDIR} COMPONENT sdk)
+  ${CMAKE_BINARY_DIR}/package-files/VORTANEConfigVersion.cmake ${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-i686.cmake
+  DESTINATION ${VORTANE_CMAKEDIR} COMPONENT sdk)
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vortane.pc.in ${CMAKE_BINARY_DIR}/package-files/vortane.pc @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vortane-simulators.pc.in
@@ -73,9 +77,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/sim/transport/include/transport_sim/control.
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/transport_sim COMPONENT simulators)
 install(FILES ${CMAKE_BINARY_DIR}/package-files/vortane-simulators.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT simulators)
-install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION ${VORTANE_DOCDIR}/simulators COMPONENT simulators)
-install(FILES ${PROJECT_SOURCE_DIR}/sim/transport/README.md DESTINATION ${VORTANE_DOCDIR}/simulators
-  RENAME transport.md COMPONENT simulators)
+# The stand-ins' documents, and the simulated cameras of the documents'
+# --config commands: at their paths in the source tree, so that the
+# documents' links hold in both and those commands run from the documents'
+# folder.
+foreach(file sim/README.md sim/transport/README.md tools/vortane_grab/cameras-example.json
+    tests/tools/cameras-test.json tests/tools/cameras-broken.json)
+  get_filename_component(folder ${file} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${VORTANE_DOCDIR}/${folder} COMPONENT simulators)
+endforeach()
 
 # Last, in each component: the installed DLLs and programs lose their debug
 # sections to .debug files beside them, which gdb finds through a debug link.

@@ -1,6 +1,9 @@
 /*
  * Continuous grab: camera 0 streams into one image buffer while a frame-end
  * hook counts the frames; the main thread waits for 30 of them, then halts.
+ * A halt does not cut the grab's pass short: the frame being grabbed when it
+ * comes is still put into the buffer and its frame-end hook still runs, so
+ * the count printed is usually 31 (more when the main thread wakes late).
  *
  * Build it with examples/CMakeLists.txt or pkg-config; run it beside VORTANE.dll
  * and the imaging library's DLLs.

@@ -5,10 +5,12 @@
 // Calls on a digitizer pass its gate (DigitizerCall): once a release has
 // begun, the gate is shut, every later call on that digitizer answers
 // -10000, and the release waits for the calls already in flight before it
-// stops the digitizer's threads. A hook callback never waits for another
-// thread of the library: from a callback, a halt only asks the grab to stop,
-// a free hands the release to the digitizer's own hook thread, and releasing
-// the application set hands it to a thread of its own.
+// stops the digitizer's threads. A hook callback never waits for a callback:
+// from a callback, a halt of its own digitizer only asks the grab to stop and
+// a halt of another waits only for that grab's passes to end; a free hands
+// the release to the digitizer's own hook thread (after the passes of
+// another digitizer's grab have ended), and releasing the application set
+// hands it to a thread of its own.
 #pragma once
 
 #include <atomic>
@@ -80,6 +82,10 @@ class AppContext {
   // On a digitizer's own hook thread, when a callback asked for the
   // digitizer's release: carries it out (hooks.cpp, on the quit event).
   void releaseFromHookThread(DigitizerSlot& slot) noexcept;
+  // On a retired context, before its destruction waits for the calls in
+  // flight: asks every grab to stop and ends every fetch that waits for a
+  // frame.
+  void endWaitsForRelease() noexcept;
 
   std::unique_ptr<CameraManager> cameraManager;
   // The workers that process large frames in bands: started with the first
@@ -131,6 +137,11 @@ class AppContext {
   // A release asked for from a callback: the grab is asked to stop and the
   // digitizer's hook thread carries the release out.
   void handReleaseToHookThread(DigitizerSlot& slot) noexcept;
+  // The first step of a release: the grab is asked to stop, and a fetch
+  // waiting for a frame on any thread (a grab of another application
+  // thread, or the grab's last pass) answers -8 at once instead of waiting
+  // out the grab time-out.
+  void endWaitsOf(DigitizerSlot& slot) noexcept;
 };
 
 // The current context; null while none exists or while the last one is

@@ -26,6 +26,9 @@ int32_t AppContext::allocDefault(int32_t initFlag, int32_t* applicationId, int32
   }
   // The exported call refuses a digitizer without all other out-arguments.
   if (digitizerId == nullptr) return status::kOk;
+  // An IMdigAlloc of number 0 on another thread may have taken the slot
+  // since this call created the context; it keeps it.
+  if (digitizers[0].inUse || gates[0].load() != 0) return status::kWrongState;
 
   CameraManager& manager = *cameraManager;
   uint32_t cameraCount = 0;

@@ -60,6 +60,7 @@ AppContext* retireContext() noexcept {
 }
 
 void destroyRetiredContext(AppContext* context) noexcept {
+  context->endWaitsForRelease();
   while (context->callsInFlight.load() != 0) platform::sleepMs(1);
   context->releaseApplicationSet();
   delete context;

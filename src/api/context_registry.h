@@ -41,9 +41,10 @@ class ContextCall {
 // Takes the current context out of use and answers it, or null when there
 // is none. The caller then destroys it with destroyRetiredContext.
 [[nodiscard]] AppContext* retireContext() noexcept;
-// On a thread that no callback of the context runs on: waits until the
-// calls in flight on a retired context have ended, releases the application
-// set stored in it and every digitizer, and deletes it.
+// On a thread that no callback of the context runs on: ends the waits of
+// the grabs in flight on a retired context (they answer -8), waits until the
+// calls in flight have ended, releases the application set stored in it and
+// every digitizer, and deletes it.
 void destroyRetiredContext(AppContext* context) noexcept;
 // Whether a retired context is being destroyed.
 [[nodiscard]] bool isContextRetiring() noexcept;

@@ -55,6 +55,12 @@ void AppContext::freeDigitizer(int32_t digitizerId) noexcept {
   }
   DigitizerSlot& slot = digitizers[digitizerId];
   if (insideHookCallback()) {
+    // Another digitizer's grab puts nothing into its destination once this
+    // returns; the digitizer's own grab ends after this callback.
+    if (!insideCallbackOf(slot)) {
+      endWaitsOf(slot);
+      endGrabPasses(slot);
+    }
     handReleaseToHookThread(slot);
     return;
   }
@@ -73,9 +79,22 @@ void AppContext::releaseFromHookThread(DigitizerSlot& slot) noexcept {
   callsInFlight.fetch_sub(1);  // the last touch of the context
 }
 
+void AppContext::endWaitsOf(DigitizerSlot& slot) noexcept {
+  askGrabToStop(slot);
+  cameraManager->endFetches(slot.cameraIndex);
+}
+
+void AppContext::endWaitsForRelease() noexcept {
+  platform::ScopedLock guard(lifecycleLock);
+  for (DigitizerSlot& slot : digitizers) {
+    if (slot.inUse) endWaitsOf(slot);
+  }
+}
+
 void AppContext::releaseDigitizer(DigitizerSlot& slot) noexcept {
   const int32_t digitizerNumber = slot.digitizerNumber;
   std::atomic<uint32_t>& gate = gates[digitizerNumber];
+  endWaitsOf(slot);
   // The calls that passed the gate before it shut end first; none can start
   // a grab after the join below.
   while (gate.load() >= kGateCall) platform::sleepMs(1);

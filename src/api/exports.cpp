@@ -56,7 +56,8 @@ uint32_t contextDestructionThread(void* context) {
 // trigger-source read's positive status; -10004 while a context exists (or,
 // from a callback, while one is being destroyed); -6 when the context cannot
 // be allocated; -7 for a digitizer asked without the application, system,
-// display and image out-arguments; otherwise the failing step's status.
+// display and image out-arguments; -10000 when an IMdigAlloc of digitizer 0
+// on another thread took it first; otherwise the failing step's status.
 extern "C" int32_t VT_CALL IMappAllocDefault(int32_t initFlag, int32_t* applicationId, int32_t* systemId,
                                              int32_t* displayId, int32_t* digitizerId, int32_t* imageId) {
   for (;;) {
@@ -118,8 +119,10 @@ extern "C" int32_t VT_CALL IMdigAlloc(int32_t systemId, int32_t digitizerNumber,
 // Releases a digitizer; the last one shuts the transport layer down.
 // Application thread: returns once the digitizer is released. From a hook
 // callback: the digitizer is gone for every caller at once, and its own hook
-// thread releases it once its callback has returned. Does nothing for a
-// digitizer that is not allocated or without a context.
+// thread releases it once its callback has returned; when it is another
+// digitizer than the callback's, its grab has put its last frame before
+// this returns. Does nothing for a digitizer that is not allocated or
+// without a context.
 extern "C" void VT_CALL IMdigFree(int32_t digitizerId) {
   const ContextCall context;
   if (context) context->freeDigitizer(digitizerId);
@@ -146,8 +149,10 @@ extern "C" int32_t VT_CALL IMdigGrabContinuous(int32_t digitizerId, int32_t buff
                      [&](AppContext& context) { return context.grabContinuous(digitizerId, bufferId); });
 }
 
-// Stops the continuous grab and waits for it; from a hook callback, asks it
-// to stop and returns. 0, or the digitizer check's codes.
+// Stops the continuous grab and waits for it. From a callback of the same
+// digitizer, asks it to stop and returns; from a callback of another, returns
+// once the grab has put its last frame (its grab end may still come). 0, or
+// the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigHalt(int32_t digitizerId) {
   return onDigitizer(digitizerId, [&](AppContext& context) { return context.halt(digitizerId); });
 }

@@ -45,7 +45,9 @@ void destroyContextAfterCallback(AppContext* context) noexcept { tContextToDestr
 // pair's callback with hookIdleEvent reset around it. The pair is copied
 // under hookLock after the event is taken up, so a callback removed in the
 // meantime is not called. Ends with exit code 0 on quit; when a callback
-// asked for the digitizer's release, the thread carries it out first.
+// asked for the digitizer's release, the thread carries it out first. A
+// thread that is to destroy the retired context after its callback does so
+// and ends, carrying out its digitizer's pending release before.
 uint32_t hookDispatchThread(void* argument) {
   DigitizerSlot& slot = *static_cast<DigitizerSlot*>(argument);
   const platform::Event* events[kHookEventCount];
@@ -75,6 +77,9 @@ uint32_t hookDispatchThread(void* argument) {
     }
     slot.hookIdleEvent.set();
     if (AppContext* context = tContextToDestroy) {
+      // The destruction waits for a release handed to this very thread:
+      // that one goes first.
+      if (slot.releaseOnQuit.load()) slot.context->releaseFromHookThread(slot);
       destroyRetiredContext(context);
       return 0;  // the slot went with the context
     }

@@ -53,12 +53,14 @@ class CameraManager {
   void requestFrame(int32_t cameraIndex) noexcept;
   int32_t cancelFrameRequest(int32_t cameraIndex) noexcept;
   bool waitFrame(int32_t cameraIndex, uint32_t milliseconds) noexcept;
+  void endFetches(int32_t cameraIndex) noexcept;
   int32_t fetchFrame(int32_t cameraIndex, void* destination, uint32_t length) noexcept;
   int32_t fetchFrameRearm(int32_t cameraIndex, void* destination, uint32_t length, uint32_t maxAgeMs) noexcept;
   int32_t fetchFrame(int32_t cameraIndex, const FrameReader& reader) noexcept;
   int32_t fetchFrameRearm(int32_t cameraIndex, const FrameReader& reader, uint32_t maxAgeMs) noexcept;
   int32_t rearmFrameRequest(int32_t cameraIndex, uint32_t maxAgeMs) noexcept;
-  int32_t requestFrameForTrigger(int32_t cameraIndex, bool rearm) noexcept;
+  int32_t requestFrameForTrigger(int32_t cameraIndex, bool rearm, FrameRequestState* replaced = nullptr) noexcept;
+  void restoreFrameRequest(int32_t cameraIndex, const FrameRequestState& state) noexcept;
   int32_t isFrameReady(int32_t cameraIndex, int32_t& ready) noexcept;
   int32_t setMinFrameDelay(int32_t cameraIndex, uint32_t milliseconds) noexcept;
   int32_t getMinFrameDelay(int32_t cameraIndex, int32_t& milliseconds) noexcept;

@@ -54,10 +54,19 @@ void FrameHandoff::deliver(const void* frame) noexcept {
 }
 
 bool FrameHandoff::waitFrame(uint32_t milliseconds) noexcept {
-  if (!frameEvent_.wait(milliseconds)) return false;
+  if (fetchesEnded_.load()) return false;
+  // endFetches sets the flag before the event: a wait that the event ends
+  // sees the flag.
+  if (!frameEvent_.wait(milliseconds) || fetchesEnded_.load()) return false;
   frameEvent_.reset();
   pending_.store(false);
   return true;
+}
+
+void FrameHandoff::endFetches() noexcept {
+  fetchesEnded_.store(true);
+  platform::ScopedLock guard(lock_);
+  frameEvent_.set();
 }
 
 bool FrameHandoff::isFreshEnough() noexcept {
@@ -119,11 +128,32 @@ void FrameHandoff::rearm(uint32_t maxAgeMs) noexcept {
   request();
 }
 
-int32_t FrameHandoff::requestForTrigger(bool rearm) noexcept {
+int32_t FrameHandoff::requestForTrigger(bool rearm, FrameRequestState* replaced) noexcept {
   if (rearm && pending_.load()) return 0;
-  request();
+  {
+    // The lock is recursive: the state is read and replaced in one hold.
+    platform::ScopedLock guard(lock_);
+    if (replaced != nullptr) {
+      *replaced = {pending_.load(), wanted_, ready_, frameEvent_.isSet(), requestArmed_, requestTime_};
+    }
+    request();
+  }
   requestArmed_ = !rearm;
   return 1;
+}
+
+void FrameHandoff::restore(const FrameRequestState& state) noexcept {
+  platform::ScopedLock guard(lock_);
+  pending_.store(state.grabPending);
+  wanted_ = state.frameWanted;
+  ready_ = state.frameReady;
+  requestTime_ = state.requestTime;
+  requestArmed_ = state.requestArmed;
+  if (state.frameEventSet) {
+    frameEvent_.set();
+  } else {
+    frameEvent_.reset();
+  }
 }
 
 void FrameHandoff::renewPendingRequest() noexcept {
@@ -156,9 +186,9 @@ int32_t FrameHandoff::ignoresFrameDelay() noexcept {
   return ignoreFrameDelay_ ? 1 : 0;
 }
 
-FrameHandoff::StateForTesting FrameHandoff::stateForTesting() noexcept {
+FrameRequestState FrameHandoff::stateForTesting() noexcept {
   platform::ScopedLock guard(lock_);
-  return {pending_.load(), wanted_, ready_, frameEvent_.isSet(), requestTime_};
+  return {pending_.load(), wanted_, ready_, frameEvent_.isSet(), requestArmed_, requestTime_};
 }
 
 }  // namespace vortane

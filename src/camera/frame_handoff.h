@@ -46,6 +46,17 @@ struct FrameReader {
   void* argument = nullptr;
 };
 
+// A handoff's request state, as a trigger's request found it: what a
+// trigger that fails puts back.
+struct FrameRequestState {
+  bool grabPending = false;
+  bool frameWanted = false;
+  bool frameReady = false;
+  bool frameEventSet = false;
+  bool requestArmed = false;
+  platform::WallTime requestTime{};
+};
+
 class FrameHandoff {
  public:
   FrameHandoff() noexcept = default;
@@ -66,7 +77,11 @@ class FrameHandoff {
   void deliver(const void* frame) noexcept;
   // The fetcher: waits at most `milliseconds` for the frame event; only a
   // signalled event counts, and it is consumed (reset, `pending` cleared).
+  // False at once once the fetches have been ended.
   bool waitFrame(uint32_t milliseconds) noexcept;
+  // Any thread, when the camera's digitizer is being released: a fetch that
+  // waits for a frame now, or begins to, answers -8 at once.
+  void endFetches() noexcept;
   // The fetcher: 0, or -8 when no frame came (the request stays
   // outstanding). rearm: re-arming, accepting a delivered frame at most
   // `maxAgeMs` old.
@@ -77,8 +92,12 @@ class FrameHandoff {
   // The fetcher, before it fires a trigger: makes sure a request is
   // outstanding. A re-arming fetch keeps one the previous fetch left;
   // otherwise a new request replaces any, and the next fetch waits for it.
-  // 1 when a request was made, 0 when one was outstanding already.
-  int32_t requestForTrigger(bool rearm) noexcept;
+  // 1 when a request was made, with the state it replaced in `replaced` if
+  // given; 0 when one was outstanding already.
+  int32_t requestForTrigger(bool rearm, FrameRequestState* replaced) noexcept;
+  // The fetcher, after a trigger that failed: puts back the request state
+  // that requestForTrigger replaced.
+  void restore(const FrameRequestState& state) noexcept;
   // A, after a restarting write restarted the stream: an outstanding
   // request is made again, with a new request time.
   void renewPendingRequest() noexcept;
@@ -96,16 +115,12 @@ class FrameHandoff {
   void setGrabTimeout(uint32_t milliseconds) noexcept { grabTimeoutMs_.store(milliseconds); }
   [[nodiscard]] uint32_t grabTimeout() const noexcept { return grabTimeoutMs_.load(); }
 
+  // Whether a request is outstanding (`pending`), on any thread.
+  [[nodiscard]] bool isPending() const noexcept { return pending_.load(); }
+
   // Test seams: the request state as one value, read under the lock, and
   // the frame buffer, under the lock.
-  struct StateForTesting {
-    bool pending;
-    bool wanted;
-    bool ready;
-    bool signalled;
-    platform::WallTime requestTime;
-  };
-  [[nodiscard]] StateForTesting stateForTesting() noexcept;
+  [[nodiscard]] FrameRequestState stateForTesting() noexcept;
   // Whether the frame event or the lock exists (a closed camera's has none).
   [[nodiscard]] bool hasSyncForTesting() const noexcept { return frameEvent_.valid() || lock_.valid(); }
   template <typename Use>
@@ -144,6 +159,10 @@ class FrameHandoff {
   std::atomic<bool> pending_{false};
   // Set by A (control), read by the fetcher (A or G).
   std::atomic<uint32_t> grabTimeoutMs_{0};
+  // Set by the release of the camera's digitizer (A or a hook thread), read
+  // by the fetcher: every wait for a frame from then on ends at once, and
+  // the slot is closed next.
+  std::atomic<bool> fetchesEnded_{false};
   // Used only by the one fetcher of the camera at a time.
   uint32_t maxFrameAgeMs_ = 0;
   // Set when the fetcher asked for a frame before firing a trigger; its next

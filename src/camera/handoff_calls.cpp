@@ -48,6 +48,11 @@ bool CameraManager::waitFrame(int32_t cameraIndex, uint32_t milliseconds) noexce
   return camera != nullptr && camera->handoff.waitFrame(milliseconds);
 }
 
+// Does nothing outside 0..63.
+void CameraManager::endFetches(int32_t cameraIndex) noexcept {
+  if (CameraSlot* camera = slot(cameraIndex)) camera->handoff.endFetches();
+}
+
 // 0; -8 when no frame came (the request stays outstanding); -7, -10001.
 int32_t CameraManager::fetchFrame(int32_t cameraIndex, const FrameReader& reader) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
@@ -84,9 +89,14 @@ int32_t CameraManager::rearmFrameRequest(int32_t cameraIndex, uint32_t maxAgeMs)
 }
 
 // 1 when a request was made, 0 when one was outstanding already; -7, -10001.
-int32_t CameraManager::requestFrameForTrigger(int32_t cameraIndex, bool rearm) noexcept {
+int32_t CameraManager::requestFrameForTrigger(int32_t cameraIndex, bool rearm, FrameRequestState* replaced) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
-  return slots[cameraIndex].handoff.requestForTrigger(rearm);
+  return slots[cameraIndex].handoff.requestForTrigger(rearm, replaced);
+}
+
+// Does nothing outside 0..63.
+void CameraManager::restoreFrameRequest(int32_t cameraIndex, const FrameRequestState& state) noexcept {
+  if (CameraSlot* camera = slot(cameraIndex)) camera->handoff.restore(state);
 }
 
 // 1 once a requested frame has been delivered, until the next request or

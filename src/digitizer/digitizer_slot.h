@@ -59,6 +59,10 @@ struct DigitizerSlot {
   platform::Thread grabThread;
   uint32_t grabGeneration = 0;  // counts the grabs started, so that a halt knows its own
   platform::Event grabStopEvent;  // reset by the starter, set by halt, tested by G
+  // Set by G after its last put, copy and request withdrawal; reset by the
+  // starter under grabLock and read there by halts from other digitizers'
+  // callbacks.
+  std::atomic<bool> grabPassesEnded{false};
   std::atomic<bool> grabEnding{false};  // set by G once all that is left is to return
   int32_t grabDestination = 0;
   CameraManager* owner = nullptr;  // the camera manager the grab thread reaches the camera through

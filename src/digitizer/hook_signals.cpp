@@ -10,6 +10,8 @@ thread_local const DigitizerSlot* tCallbackSlot = nullptr;
 
 bool insideHookCallback() noexcept { return tCallbackSlot != nullptr; }
 
+bool insideCallbackOf(const DigitizerSlot& slot) noexcept { return tCallbackSlot == &slot; }
+
 CallbackScope::CallbackScope(const DigitizerSlot& slot) noexcept { tCallbackSlot = &slot; }
 
 CallbackScope::~CallbackScope() { tCallbackSlot = nullptr; }

@@ -37,8 +37,10 @@ inline void signalHook(DigitizerSlot& slot, int pair) noexcept {
 }
 
 // Whether the calling thread is running a hook callback: such a thread never
-// waits for another thread of the library.
+// waits for a callback, nor for anything that may wait for one.
 [[nodiscard]] bool insideHookCallback() noexcept;
+// Whether the calling thread is running a callback of `slot`.
+[[nodiscard]] bool insideCallbackOf(const DigitizerSlot& slot) noexcept;
 
 // Marks the calling hook thread as running a callback of `slot` for its
 // scope.

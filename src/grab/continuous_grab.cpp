@@ -76,6 +76,7 @@ uint32_t continuousGrabThread(void* argument) {
   // The request the last fetch left goes now, before the grab end can start
   // another grab, whose fetch the withdrawal would otherwise wake.
   (void)manager.cancelFrameRequest(pipeline.cameraIndex);
+  slot.grabPassesEnded.store(true);
   (void)slot.hookIdleEvent.wait(platform::kInfinite);
   slot.grabEnding.store(true);
   signalHook(slot, kHookPairGrabEnd);
@@ -112,6 +113,7 @@ int32_t startContinuousGrab(DigitizerSlot& slot, CameraManager& manager, int32_t
   if (!closeEndedGrab(slot)) return status::kBusy;
   slot.grabDestination = bufferId;
   slot.owner = &manager;
+  slot.grabPassesEnded.store(false);
   slot.grabEnding.store(false);
   ++slot.grabGeneration;
   slot.grabStopEvent.reset();
@@ -120,14 +122,15 @@ int32_t startContinuousGrab(DigitizerSlot& slot, CameraManager& manager, int32_t
 }
 
 int32_t haltContinuousGrab(DigitizerSlot& slot) noexcept {
-  if (insideHookCallback()) {
-    // A grab's end waits for its own digitizer's callback, and that one may
-    // be waiting for this very callback: ask, and let the grab end when it
-    // can. The next halt, start or free closes its handle.
+  if (insideCallbackOf(slot)) {
+    // The grab's end waits for this very callback: ask, and let the grab
+    // end when it can. The next halt, start or free closes its handle.
     askGrabToStop(slot);
-    return status::kOk;
+  } else if (insideHookCallback()) {
+    endGrabPasses(slot);
+  } else {
+    joinGrab(slot);
   }
-  joinGrab(slot);
   return status::kOk;
 }
 
@@ -136,7 +139,13 @@ void askGrabToStop(DigitizerSlot& slot) noexcept {
   if (slot.grabThread.valid()) slot.grabStopEvent.set();
 }
 
-void joinGrab(DigitizerSlot& slot) noexcept {
+namespace {
+
+// How far a stopped grab is waited for: until its passes have ended, or
+// until its thread has.
+enum class GrabPoint { PassesEnded, Ended };
+
+void stopGrabAndAwait(DigitizerSlot& slot, GrabPoint point) noexcept {
   uint32_t generation = 0;
   {
     platform::ScopedLock guard(slot.grabLock);
@@ -153,9 +162,16 @@ void joinGrab(DigitizerSlot& slot) noexcept {
         slot.grabThread.close();
         return;
       }
+      if (point == GrabPoint::PassesEnded && slot.grabPassesEnded.load()) return;
     }
     platform::sleepMs(1);
   }
 }
+
+}  // namespace
+
+void joinGrab(DigitizerSlot& slot) noexcept { stopGrabAndAwait(slot, GrabPoint::Ended); }
+
+void endGrabPasses(DigitizerSlot& slot) noexcept { stopGrabAndAwait(slot, GrabPoint::PassesEnded); }
 
 }  // namespace vortane

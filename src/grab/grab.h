@@ -26,12 +26,20 @@ int32_t waitForGrab(DigitizerSlot& slot, CameraManager& manager, int32_t waitTyp
 int32_t startContinuousGrab(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) noexcept;
 
 // The halt: stops the continuous grab and waits until the thread it stopped
-// has ended; from a hook callback it only asks the grab to stop, since the
-// grab's end may wait for that very callback. Always 0.
+// has ended. From a callback of the digitizer it only asks the grab to stop,
+// since the grab's end waits for that very callback; from a callback of
+// another digitizer it waits as endGrabPasses does. Always 0.
 int32_t haltContinuousGrab(DigitizerSlot& slot) noexcept;
 
 // Asks a continuous grab to stop, without waiting for it.
 void askGrabToStop(DigitizerSlot& slot) noexcept;
+
+// Stops a continuous grab and waits until its thread has left its passes,
+// after its last put, hook-buffer copy and request withdrawal; its end step,
+// which may wait for a running callback, is not waited for. The passes wait
+// for no callback, so this is safe from any callback but the digitizer's
+// own, and takes as long as the pass under way.
+void endGrabPasses(DigitizerSlot& slot) noexcept;
 
 // Stops a continuous grab and waits until the thread it stopped has ended;
 // a grab that a callback starts meanwhile runs on. Not from a callback.

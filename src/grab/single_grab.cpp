@@ -13,11 +13,13 @@ int32_t grabOnce(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) 
   const FrameSteps steps = readFrameSteps(slot, pipeline);
   if (pipeline.softwareTrigger) {
     // The request exists before the trigger fires: a camera that answers at
-    // once must find it.
-    const int32_t requested = manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm);
+    // once must find it. A trigger that fails changes nothing: the request
+    // state goes back to what it was.
+    FrameRequestState before;
+    const int32_t requested = manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm, &before);
     const int32_t triggered = manager.executeSoftwareTrigger(pipeline.cameraIndex);
     if (triggered < 0) {
-      if (requested == 1) (void)manager.cancelFrameRequest(pipeline.cameraIndex);
+      if (requested == 1) manager.restoreFrameRequest(pipeline.cameraIndex, before);
       return triggered;
     }
   }

@@ -80,8 +80,10 @@ void RowBandPool::workerLoop(int32_t index) noexcept {
   while (!quit_.load(std::memory_order_acquire)) {
     if (runOneBand(first)) continue;
     // Reset, then look again: work published before the reset is seen by the
-    // second look, work published after it sets the event again.
+    // second look, work published after it sets the event again. The same
+    // for the quit flag, which the destructor sets before the event.
     workAvailable_.reset();
+    if (quit_.load(std::memory_order_acquire)) break;
     if (runOneBand(first)) continue;
     (void)workAvailable_.wait(kIdleWaitMs);
   }

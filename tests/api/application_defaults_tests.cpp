@@ -1,4 +1,5 @@
 // IMappAllocDefault and IMappFreeDefault.
+#include "support/frames.h"
 #include "support/stand_ins.h"
 
 namespace vortane::testing {
@@ -110,6 +111,36 @@ TEST_F(ApplicationDefaults, FailedBuffersAreFreedAndTheCameraClosed) {
   ASSERT_EQ(IsimGetBufferInfo(ids.image, &info), 0);
   EXPECT_EQ(info.maximumSetting, 1024.0);
   freeAll(ids);
+}
+
+// IMappAllocDefault creates the context, and an IMdigAlloc of number 0 on
+// another thread allocates digitizer 0 in it before the defaults take the
+// lifecycle lock: the defaults then find the digitizer taken, answer -10000
+// and leave it as it was.
+TEST_F(ApplicationDefaults, ADigitizer0AllocatedMeanwhileIsNotTakenOver) {
+  useCameras({"Mono8"});
+  int32_t application = 0;
+  int32_t system = 0;
+  ImgAllocApplication(0, &application);
+  ImgAllocSystem("M_DEFAULT", VT_DEFAULT, 0, &system);
+  int32_t first = -1;
+  ASSERT_EQ(IMdigAlloc(system, 0, 0, 0, &first), 0);
+  Ids ids;
+  EXPECT_EQ(gAppContext.load()->allocDefault(0, &ids.application, &ids.system, &ids.display, &ids.digitizer,
+                                             &ids.image),
+            VT_STATUS_WRONG_STATE);
+  EXPECT_EQ(ids.digitizer, -1);
+  EXPECT_EQ(ids.image, -1);
+  EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_DEVICE), 1);
+  EXPECT_EQ(IsimLiveObjects(ISIM_OBJECT_BUFFER), 2) << "only the first digitizer's buffers";
+  const int32_t buffer = allocateGrabBuffer(system, VT_IMAGE_MONO8, 64, 48);
+  EXPECT_EQ(IMdigGrab(first, buffer), 0);
+  freeAll({ids.application, ids.system, ids.display, 0, 0});
+  EXPECT_EQ(TsimLiveHandles(-1), 0);
+  ImgFreeBuffer(buffer);
+  ImgFreeSystem(system);
+  ImgFreeApplication(application);
+  EXPECT_EQ(IsimLiveObjects(-1), 0);
 }
 
 TEST_F(ApplicationDefaults, FreeWithNoIdsReleasesTheContextAndItsDigitizers) {

@@ -1,8 +1,10 @@
 // Hook registration, and the dispatch thread driven through its events.
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include "api/context_registry.h"
 #include "digitizer/hook_signals.h"
 #include "platform/kernel.h"
 #include "support/stand_ins.h"
@@ -147,17 +149,24 @@ TEST_F(Hooks, ACallbackRemovedAfterItsEventWasSignalledIsNotCalled) {
   EXPECT_TRUE(removed.seen().empty());
 }
 
-// A callback that frees its own digitizer, or the whole application set.
+// A callback that frees its own digitizer, or the whole application set,
+// or the one and then the other while no thread can be created.
 struct SelfRelease {
   platform::Event done;
   bool freeDefaults = false;
+  bool digitizerFirstWithoutAThread = false;
   int32_t id = -1;
 };
 
 int32_t VT_CALL releasingHook(int32_t, int32_t id, void* user) {
   auto* self = static_cast<SelfRelease*>(user);
   self->id = id;
-  if (self->freeDefaults) {
+  if (self->digitizerFirstWithoutAThread) {
+    IMdigFree(id);
+    platform::failNextCreationsForTesting(platform::ResourceKind::Thread, 1);
+    IMappFreeDefault(0, 0, 0, id, 0);
+    platform::failNextCreationsForTesting(platform::ResourceKind::Thread, 0);
+  } else if (self->freeDefaults) {
     IMappFreeDefault(0, 0, 0, id, 0);
   } else {
     IMdigFree(id);
@@ -198,6 +207,28 @@ TEST_F(Hooks, ACallbackMayReleaseTheWholeApplicationSet) {
   // The hook thread releases the camera after the callback; wait for it.
   for (int i = 0; i < 2000 && TsimLiveHandles(-1) != 0; ++i) platform::sleepMs(1);
   EXPECT_EQ(TsimLiveHandles(-1), 0);
+}
+
+// With no thread to destroy the context, the hook thread does it after the
+// callback, and carries out the free handed to it first: the destruction
+// waits for that release.
+TEST_F(Hooks, ACallbackMayFreeItsDigitizerAndThenTheSetWhenNoThreadCanBeCreated) {
+  SelfRelease self;
+  self.freeDefaults = true;
+  self.digitizerFirstWithoutAThread = true;
+  ASSERT_TRUE(platform::Event::create(self.done));
+  ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_GRAB_START, releasingHook, &self), 0);
+  signalHook(slot(), kHookPairGrabStart);
+  ASSERT_TRUE(self.done.wait(kBoundMs));
+  for (int i = 0; i < 2000 && isContextRetiring(); ++i) platform::sleepMs(1);
+  if (isContextRetiring()) {
+    // Every later allocation of the process would wait for it.
+    ADD_FAILURE() << "the context's destruction does not end";
+    std::_Exit(1);
+  }
+  EXPECT_EQ(TsimLiveHandles(-1), 0);
+  int32_t again = -1;
+  EXPECT_EQ(IMdigAlloc(system_, 2, 0, 0, &again), 0);
 }
 
 }  // namespace

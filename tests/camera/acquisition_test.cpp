@@ -167,9 +167,9 @@ TEST_F(AcquisitionTest, RestartingSetterRestartsTheStreamAroundItsWrite) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"DSStopAcquisition", "RegSetData", "DSStartAcquisition"}));
   EXPECT_EQ(slotOf(camera).threadState.load(), 259);
-  const FrameHandoff::StateForTesting request = slotOf(camera).handoff.stateForTesting();
-  EXPECT_TRUE(request.pending);
-  EXPECT_TRUE(request.wanted);
+  const FrameRequestState request = slotOf(camera).handoff.stateForTesting();
+  EXPECT_TRUE(request.grabPending);
+  EXPECT_TRUE(request.frameWanted);
   EXPECT_EQ(elapsedMs(request.requestTime, platform::wallClock()), 0) << "request re-stamped";
 }
 

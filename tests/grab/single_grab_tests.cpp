@@ -227,6 +227,50 @@ TEST_F(SingleGrab, FiresTheSoftwareTriggerOnlyWhenTriggerModeIsOnWithSourceSoftw
   EXPECT_EQ(countSoftwareTriggers(), 0);
 }
 
+// The camera slot's request state, read under its lock.
+struct RequestState {
+  bool grabPending, frameWanted, frameReady, eventSet, requestArmed;
+  int32_t seconds;
+  uint16_t milliseconds;
+  bool operator==(const RequestState&) const = default;
+};
+
+RequestState requestStateOf(CameraSlot& camera) {
+  const FrameRequestState state = camera.handoff.stateForTesting();
+  return {state.grabPending,  state.frameWanted,         state.frameReady, state.frameEventSet,
+          state.requestArmed, state.requestTime.seconds, state.requestTime.milliseconds};
+}
+
+// A software trigger that the camera refuses: the grab answers the refusal
+// and the request state is as before the grab, whatever it was.
+TEST_F(SingleGrab, AFailedSoftwareTriggerChangesNoFrameState) {
+  allocate(kKindCases[0]);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_SOFTWARE), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
+  ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 200), 0);
+  CameraSlot& camera = context().cameraManager->slots[digitizer(id_).cameraIndex];
+  struct Case {
+    int32_t grabMode;
+    bool grabFirst;  // a grab that succeeds before the refused one
+  };
+  for (const Case c : {Case{2, false}, Case{2, true}, Case{1, true}}) {
+    SCOPED_TRACE("grab mode " + std::to_string(c.grabMode) + (c.grabFirst ? " after a grab" : ""));
+    ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_MODE, c.grabMode), 0);
+    if (c.grabFirst) {
+      ASSERT_EQ(IMdigGrab(id_, buffer_), 0);
+    }
+    const RequestState before = requestStateOf(camera);
+    ASSERT_EQ(TsimFailCall("RegSetData", 0x164, 1, -1300), 0);
+    EXPECT_EQ(IMdigGrab(id_, buffer_), -1300);
+    EXPECT_TRUE(requestStateOf(camera) == before);
+    // The frame that the earlier grab left is still ready.
+    if (c.grabMode == 1) {
+      EXPECT_EQ(IMdigGrabWait(id_, VT_GRAB_END), 0);
+    }
+    EXPECT_EQ(IMdigGrab(id_, buffer_), 0);
+  }
+}
+
 TEST_F(SingleGrab, HardwareTriggeredFramesArriveWithLinePulses) {
   allocate(kKindCases[0]);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
@@ -283,6 +327,38 @@ TEST_F(SingleGrab, NoFrameWithinTheGrabTimeOutIsMinus8AndLeavesTheBuffer) {
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_OFF), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 2000), 0);
   EXPECT_EQ(IMdigGrab(id_, buffer_), 0);
+}
+
+// A release beside a grab that waits for a frame on another thread ends
+// that wait at once: the grab answers -8, and the release does not wait out
+// the grab time-out.
+TEST_F(SingleGrab, AReleaseEndsAGrabWaitingOnAnotherThread) {
+  for (bool wholeSet : {false, true}) {
+    SCOPED_TRACE(wholeSet ? "IMappFreeDefault" : "IMdigFree");
+    useCameras({"Mono8"}, kWidth, kHeight);
+    int32_t id = -1;
+    ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), 0);
+    const int32_t buffer = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
+    ASSERT_EQ(IMdigControl(id, VT_CTL_GRAB_TIMEOUT, 20000), 0);
+    ASSERT_EQ(TsimStopFrames(0), 0);
+    const CameraSlot& camera = context().cameraManager->slots[digitizer(id).cameraIndex];
+    std::atomic<int32_t> grabbed{1};
+    std::thread grabber([&] { grabbed = IMdigGrab(id, buffer); });
+    for (int i = 0; i < 5000 && !camera.handoff.isPending(); ++i) platform::sleepMs(1);
+    ASSERT_TRUE(camera.handoff.isPending()) << "the grab did not ask for its frame";
+    const uint32_t start = platform::tickCount();
+    if (wholeSet) {
+      destroyContext();
+    } else {
+      IMdigFree(id);
+    }
+    const uint32_t tookMs = platform::tickCount() - start;
+    grabber.join();
+    EXPECT_EQ(grabbed.load(), VT_STATUS_TIMEOUT);
+    EXPECT_LT(tookMs, 8000u) << "the release waited for the grab time-out";
+    destroyContext();
+    ImgFreeBuffer(buffer);
+  }
 }
 
 }  // namespace

@@ -48,9 +48,11 @@ using enum Target;
 
 // Digitizer 0 (the application defaults, grabbing into the image buffer) has
 // the callback; digitizer 1 grabs into a buffer of its own. From a callback
-// a halt only asks the grab to stop (0) and a free hands the release over
-// (nothing to answer); once a release has begun, its digitizer answers
-// -10000, and once the application set is being released, every call -10003.
+// a halt answers 0 (of its own digitizer it only asks the grab to stop, of
+// the other it returns once that grab's passes have ended) and a free hands
+// the release over (nothing to answer); once a release has begun, its
+// digitizer answers -10000, and once the application set is being
+// released, every call -10003.
 constexpr Row kRows[] = {
     {InNothing, Halt, Own, 0, 0},
     {InNothing, Halt, Other, 0, 0},
@@ -363,6 +365,78 @@ TEST_F(Reentrancy, TwoCallbacksThatHaltOrFreeEachOthersDigitizerBothReturn) {
     EXPECT_EQ(TsimLiveHandles(-1), 0);
     EXPECT_TRUE(waitUntil([&] { return readProcessGauges().threads <= threadsBefore; }));
     expectNothingReachedAFreedBuffer("crossing");
+  }
+}
+
+// Digitizer 0's frame-end callback stops digitizer 1's grab (a halt, the
+// halt control or a free) and then frees the buffer that grab puts into, as
+// an application shuts down: once the call has returned, no put or copy
+// reaches that buffer. Digitizer 1 sharpens frames that come faster than it
+// can: its grab spends its passes processing, not waiting, and a pass that
+// went on after the call would put.
+enum class StopBy { Halt, HaltControl, Free };
+
+struct StopOther {
+  StopBy by = StopBy::Halt;
+  int32_t buffer = 0;
+  std::atomic<bool> armed{true};
+  platform::Event acted;
+  StopOther() { EXPECT_TRUE(platform::Event::create(acted)); }
+};
+
+int32_t VT_CALL stoppingOtherHook(int32_t, int32_t, void* user) {
+  StopOther& stop = *static_cast<StopOther*>(user);
+  if (!stop.armed.exchange(false)) return 0;
+  switch (stop.by) {
+    case StopBy::Halt: EXPECT_EQ(IMdigHalt(1), 0); break;
+    case StopBy::HaltControl: EXPECT_EQ(IMdigControl(1, VT_CTL_HALT, 0), 0); break;
+    case StopBy::Free: IMdigFree(1); break;
+  }
+  ImgFreeBuffer(stop.buffer);
+  stop.acted.set();
+  return 0;
+}
+
+TEST_F(Reentrancy, ACallbackMayFreeTheBufferOfAnotherDigitizersGrabOnceItHasStoppedIt) {
+  static constexpr const char* kBy[] = {"IMdigHalt", "control 6643", "IMdigFree"};
+  constexpr int32_t kLargeWidth = 640;
+  constexpr int32_t kLargeHeight = 480;
+  useCameras({"Mono8", "Mono8"}, kLargeWidth, kLargeHeight, 500.0);
+  for (StopBy by : {StopBy::Halt, StopBy::HaltControl, StopBy::Free}) {
+    for (int round = 0; round < 20; ++round) {
+      const std::string what = std::string(kBy[static_cast<int>(by)]) + ", round " + std::to_string(round);
+      SCOPED_TRACE(what);
+      IsimLogClear();
+      int32_t ids[2] = {-1, -1};
+      int32_t buffers[2] = {0, 0};
+      for (int d = 0; d < 2; ++d) {
+        ASSERT_EQ(IMdigAlloc(system_, d, 0, 0, &ids[d]), 0);
+        buffers[d] = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kLargeWidth, kLargeHeight);
+        ASSERT_NE(buffers[d], 0);
+      }
+      ASSERT_EQ(IMdigControl(1, VT_CTL_SHARPEN, 50), 0);
+      StopOther stop;
+      stop.by = by;
+      stop.buffer = buffers[1];
+      HookCounter frames;
+      frames.attach(1);
+      ASSERT_EQ(IMdigGrabContinuous(1, buffers[1]), 0);
+      ASSERT_TRUE(frames.waitFrameEnds(2));  // digitizer 1 puts and copies now
+      ASSERT_EQ(IMdigHookFunction(0, VT_HOOK_FRAME_END, stoppingOtherHook, &stop), 0);
+      ASSERT_EQ(IMdigGrabContinuous(0, buffers[0]), 0);
+      ASSERT_TRUE(stop.acted.wait(kBoundMs));
+      // Digitizer 1's grab ends by itself: its grab end comes, or its hook
+      // thread's release closes its camera.
+      if (by == StopBy::Free) {
+        EXPECT_TRUE(waitUntil([] { return TsimLiveHandles(TSIM_HANDLE_DEVICE) == 1; }));
+      } else {
+        EXPECT_TRUE(frames.grabEnded.wait(kBoundMs));
+      }
+      destroyContext();
+      ImgFreeBuffer(buffers[0]);
+      expectNothingReachedAFreedBuffer(what);
+      if (HasFailure()) return;
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # doc_commands.sh SOURCE_DIR BUILD_DIR: runs the commands that README.md and
 # docs/*.md show to type, as written, so that a document cannot drift from
-# the tool, the build or the examples. They run from a scratch root,
+# the tool, the build or the examples (docs/getting-started.md, whose
+# commands start from the release archive, has a test of its own:
+# getting_started.sh). They run from a scratch root,
 # BUILD_DIR/doc-commands, that links everything at the repository's root but
 # build/ and out/, has the Windows build as build/win32, and its own out/;
 # `vortane-grab` is the build's tool under Wine. In fenced blocks:
@@ -23,6 +25,7 @@ root="$build/doc-commands"
 problems=0
 ran=0
 problem() { echo "problem: $*"; problems=$((problems + 1)); }
+source "$source/tests/sdk/shown_output.sh"
 
 rm -rf "$root"
 mkdir -p "$root/build" "$root/out" "$root/path" "$root/blocks"
@@ -34,6 +37,11 @@ printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$source/cmake/wine-run.sh" "$build/bi
   >"$root/path/vortane-grab"
 chmod +x "$root/path/vortane-grab"
 export PATH="$root/path:$PATH" WINEPREFIX="$build/wineprefix"
+
+documents=("$source/README.md")
+for document in "$source"/docs/*.md; do
+  [[ "$document" == */getting-started.md ]] || documents+=("$document")
+done
 
 # Each fenced block's lines, tab-separated: KIND, where (file:line), text.
 # KIND: cmd, out, tool, sh, or code (text: the block's file in blocks/).
@@ -59,13 +67,7 @@ scan() {
     tool != "" { print tool; tool = "" }
     /^vortane-grab / { inCommand = 0; tool = "tool\t" FILENAME ":" FNR "\t" $0; next }
     inCommand { print "out\t" FILENAME ":" FNR "\t" $0 }
-  ' "$source/README.md" "$source"/docs/*.md
-}
-
-# A shown output line as an extended regular expression.
-pattern() {
-  sed -e 's/[][\.*^$(){}?+|/]/\\&/g' -e 's/[0-9][0-9]*\(\\\.[0-9][0-9]*\)*/[0-9.]+/g' -e 's/  */ +/g' \
-    -e 's/^/^/' -e 's/ *$/ *$/' <<<"$1"
+  ' "${documents[@]}"
 }
 
 command="" where="" shown=()
@@ -79,7 +81,7 @@ finish_command() {
     problem "$where: '$command' exited $status: $(tail -n 5 <<<"$output")"
   fi
   for line in "${shown[@]}"; do
-    grep -Eq -- "$(pattern "$line")" <<<"$output" ||
+    grep -Eq -- "$(shown_pattern "$line")" <<<"$output" ||
       problem "$where: '$command' did not print '$line'; it printed: $(head -n 20 <<<"$output")"
   done
   command="" shown=()

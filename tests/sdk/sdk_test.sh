@@ -5,7 +5,8 @@
 #   layout      the files of the install; the DLLs and the tool stripped, each
 #               with its .debug file and debug link; VORTANE.dll's tables
 #   cmake       the examples as a CMake project of their own, with
-#               find_package(VORTANE CONFIG REQUIRED), each run under Wine
+#               find_package(VORTANE CONFIG REQUIRED) through the install's
+#               toolchain file, each run under Wine
 #   pkg-config  each example compiled with pkg-config's flags into the
 #               install's bin/, and run there
 #   package     cpack's vortane-<version>-win32.zip and its layout
@@ -57,9 +58,11 @@ case "$step" in
         lib/libvortane.dll.a lib/vortane.lib lib/libMIL.dll.a lib/libBRASKEL.dll.a lib/MIL.lib lib/BRASKEL.lib \
         include/vortane/vortane.h include/imaging_sim/imaging_library.h include/imaging_sim/control.h \
         include/transport_sim/control.h lib/cmake/VORTANE/VORTANEConfig.cmake \
-        lib/cmake/VORTANE/VORTANEConfigVersion.cmake lib/pkgconfig/vortane.pc lib/pkgconfig/vortane-simulators.pc \
+        lib/cmake/VORTANE/VORTANEConfigVersion.cmake lib/cmake/VORTANE/toolchain-mingw-i686.cmake \
+        lib/pkgconfig/vortane.pc lib/pkgconfig/vortane-simulators.pc \
         share/doc/vortane/README.md share/doc/vortane/LICENSE.txt share/doc/vortane/examples/CMakeLists.txt \
-        share/doc/vortane/simulators/README.md; do
+        share/doc/vortane/docs/getting-started.md share/doc/vortane/sim/README.md \
+        share/doc/vortane/tools/vortane_grab/cameras-example.json; do
       [ -f "$prefix/$file" ] || problem "missing $file"
     done
     # Each stripped file, and one of its own sources as the debug
@@ -80,7 +83,7 @@ case "$step" in
   cmake)
     rm -rf "$work/examples-cmake"
     { cmake -S "$prefix/share/doc/vortane/examples" -B "$work/examples-cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchain-mingw-i686.cmake" &&
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/VORTANE/toolchain-mingw-i686.cmake" &&
       cmake --build "$work/examples-cmake" -j 4; } >"$work-cmake.log" 2>&1 || { cat "$work-cmake.log"; exit 1; }
     run_examples "$work/examples-cmake"
     ;;
