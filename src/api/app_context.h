@@ -1,8 +1,9 @@
-// The process-wide context: the camera manager and the 64 digitizers, and
-// every digitizer operation the exports forward to. Each operation returns a
-// signed status (0 or positive success) and never throws.
+// The process-wide context: the camera manager and the 64 digitizers, their
+// allocation and release, and the one gate of the calls on a digitizer.
+// Each operation returns a signed status (0 or positive success) and never
+// throws.
 //
-// Calls on a digitizer pass its gate (DigitizerCall): once a release has
+// Calls on a digitizer pass its one gate (DigitizerCall): once a release has
 // begun, the gate is shut, every later call on that digitizer answers
 // -10000, and the release waits for the calls already in flight before it
 // stops the digitizer's threads. A hook callback never waits for a callback:
@@ -45,16 +46,6 @@ class AppContext {
 
   [[nodiscard]] bool valid() const noexcept { return lifecycleLock.valid(); }
 
-  // The digitizer's gate: 0 and one more call in flight, or -7 outside
-  // 0..63, -10000 when not allocated or being released. Every 0 is matched
-  // by one leaveDigitizer.
-  int32_t enterDigitizer(int32_t digitizerId) noexcept;
-  void leaveDigitizer(int32_t digitizerId) noexcept;
-
-  // The digitizer check with which the digitizer calls begin, inside the
-  // gate: -7 outside 0..63, -10000 not allocated, -10003 no camera manager.
-  int32_t checkDigitizer(int32_t digitizerId) const noexcept;
-
   // Allocation and release (digitizer_allocation.cpp).
   int32_t allocDigitizer(int32_t systemId, int32_t digitizerNumber, int32_t* digitizerId) noexcept;
   void freeDigitizer(int32_t digitizerId) noexcept;
@@ -65,19 +56,6 @@ class AppContext {
   // grabs into the set's image buffer, then frees the image buffer, the
   // digitizer, the display, the system and the application of retiredSet.
   void releaseApplicationSet() noexcept;
-
-  // Hooks (hooks.cpp).
-  int32_t hookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback, void* userData) noexcept;
-
-  // Grabs: the digitizer check, then the grab layer (grab/grab.h).
-  int32_t grab(int32_t digitizerId, int32_t bufferId) noexcept;
-  int32_t grabWait(int32_t digitizerId, int32_t waitType) noexcept;
-  int32_t grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept;
-  int32_t halt(int32_t digitizerId) noexcept;
-
-  // Control and inquire: the digitizer check, then the control layer (control/).
-  int32_t control(int32_t digitizerId, int32_t controlType, double value) noexcept;
-  int32_t inquire(int32_t digitizerId, int32_t inquireType, void* result) noexcept;
 
   // On a digitizer's own hook thread, when a callback asked for the
   // digitizer's release: carries it out (hooks.cpp, on the quit event).
@@ -102,6 +80,8 @@ class AppContext {
   ApplicationSet retiredSet;
 
  private:
+  friend class DigitizerCall;
+
   // A digitizer gate: kGateInUse from allocation to the end of the release,
   // kGateOpen while calls are accepted, plus kGateCall per call in flight.
   static constexpr uint32_t kGateInUse = 1;
@@ -114,6 +94,15 @@ class AppContext {
   // digitizer's own threads or a callback.
   platform::CriticalSection lifecycleLock;
   std::atomic<uint32_t> gates[kDigitizerCount] = {};
+
+  // The digitizer's gate: 0 and one more call in flight, or -7 outside
+  // 0..63, -10000 when not allocated or being released. Every 0 is matched
+  // by one leaveDigitizer.
+  int32_t enterDigitizer(int32_t digitizerId) noexcept;
+  void leaveDigitizer(int32_t digitizerId) noexcept;
+  // The digitizer check, inside the gate: -7 outside 0..63, -10000 not
+  // allocated, -10003 no camera manager.
+  int32_t checkDigitizer(int32_t digitizerId) const noexcept;
 
   // Creates the camera manager on first use and opens it.
   int32_t ensureCameraManager() noexcept;
@@ -142,6 +131,31 @@ class AppContext {
   // thread, or the grab's last pass) answers -8 at once instead of waiting
   // out the grab time-out.
   void endWaitsOf(DigitizerSlot& slot) noexcept;
+};
+
+// A call on one digitizer, admitted by its one gate: the digitizer's gate
+// (a release waits for the calls it has admitted) and then the digitizer
+// check. When admitted, the call has the digitizer's slot and the camera
+// manager for its length; status() is 0, or else the refusal: -7 outside
+// 0..63, -10000 not allocated or being released, -10003 no camera manager.
+class [[nodiscard]] DigitizerCall {
+ public:
+  DigitizerCall(AppContext& context, int32_t digitizerId) noexcept;
+  ~DigitizerCall();
+  DigitizerCall(const DigitizerCall&) = delete;
+  DigitizerCall& operator=(const DigitizerCall&) = delete;
+
+  [[nodiscard]] explicit operator bool() const noexcept { return status_ == 0; }
+  [[nodiscard]] int32_t status() const noexcept { return status_; }
+  // Only once admitted.
+  [[nodiscard]] DigitizerSlot& slot() const noexcept { return context_.digitizers[digitizerId_]; }
+  [[nodiscard]] CameraManager& cameras() const noexcept { return *context_.cameraManager; }
+
+ private:
+  AppContext& context_;
+  int32_t digitizerId_;
+  bool entered_ = false;  // passed the gate: leaves it at the end
+  int32_t status_ = 0;
 };
 
 // The current context; null while none exists or while the last one is
