@@ -20,7 +20,7 @@
 
 #include "camera/camera_manager.h"
 #include "digitizer/digitizer_slot.h"
-#include "imaging/row_band_pool.h"
+#include "grab/row_band_pool.h"
 
 namespace vortane {
 

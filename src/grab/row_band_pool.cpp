@@ -1,4 +1,4 @@
-#include "imaging/row_band_pool.h"
+#include "grab/row_band_pool.h"
 
 #include <algorithm>
 #include <new>
