@@ -88,10 +88,8 @@ uint32_t continuousGrabThread(void* argument) {
 // to return, is waited for.
 bool closeEndedGrab(DigitizerSlot& slot) noexcept {
   if (!slot.grabThread.valid()) return true;
-  while (!slot.grabThread.hasEnded()) {
-    if (!slot.grabEnding.load()) return false;
-    platform::sleepMs(1);  // past its grab end: it only returns
-  }
+  if (!slot.grabThread.hasEnded() && !slot.grabEnding.load()) return false;
+  (void)slot.grabThread.join(platform::kInfinite);  // past its grab end: it only returns
   slot.grabThread.close();
   return true;
 }
