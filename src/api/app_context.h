@@ -104,6 +104,21 @@ class AppContext {
   // allocated, -10003 no camera manager.
   int32_t checkDigitizer(int32_t digitizerId) const noexcept;
 
+  // What a digitizer's allocation does with its buffers once they exist and
+  // before the slot is filled: use(buffers, argument); null: nothing.
+  struct BuffersMade {
+    void (*use)(const int32_t* buffers, void* argument) noexcept = nullptr;
+    void* argument = nullptr;
+  };
+  // The allocation IMdigAlloc and IMappAllocDefault share, under
+  // lifecycleLock once the camera count allows digitizer `number`: opens
+  // its camera, allocates `bufferCount` imaging-library buffers on
+  // `systemId` (the last two become the hook buffers), hands them to
+  // `made`, fills the slot, gives it the band pool if `bandPool`, and opens
+  // its gate. A failure closes the camera and frees the buffers made, in
+  // that order. The trigger-source read's status, or the failing step's.
+  int32_t allocateSlot(int32_t number, int32_t systemId, int32_t* buffers, int bufferCount, BuffersMade made,
+                       bool bandPool) noexcept;
   // Creates the camera manager on first use and opens it.
   int32_t ensureCameraManager() noexcept;
   // The band pool for a digitizer of frames of `frameSize` bytes, started
