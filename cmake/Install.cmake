@@ -82,7 +82,7 @@ install(FILES ${CMAKE_BINARY_DIR}/package-files/vortane-simulators.pc DESTINATIO
 # documents' links hold in both and those commands run from the documents'
 # folder.
 foreach(file sim/README.md sim/transport/README.md tools/vortane_grab/cameras-example.json
-    tests/tools/cameras-test.json tests/tools/cameras-broken.json)
+    tests/tools/cameras-test.json tests/tools/cameras-broken.json tests/tools/cameras-fast.json)
   get_filename_component(folder ${file} DIRECTORY)
   install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${VORTANE_DOCDIR}/${folder} COMPONENT simulators)
 endforeach()

@@ -1068,6 +1068,134 @@ VT_EXPORT int32_t VT_CALL MdigGetHookInfo(int32_t eventId, int64_t infoType, voi
 
 /** @} */
 
+/**
+ * \defgroup vt_stream_statistics Extension: stream statistics
+ * An extension of this library, not a type of the imaging library's
+ * digitizer calls: every code from #VT_INQ_STAT_BASE to #VT_STAT_BLOCK_LAST
+ * belongs to it, and no other control or inquire type lies in that block.
+ * The statistics count, per digitizer, what its camera's stream and its
+ * grabs did since the digitizer was allocated or #VT_CTL_STAT_RESET last
+ * ran. Counting adds no call to the camera: the acquisition thread counts
+ * each frame it receives under the lock it takes for that frame anyway.
+ *
+ * Every frame the camera delivered is either taken (handed to a grab) or
+ * dropped for exactly one of three reasons, so that
+ * `framesTaken + droppedNoRequest + droppedTooEarly + droppedUnreadable ==
+ * framesDelivered` in every reading of #VT_INQ_STAT_ALL. Frames the camera
+ * could not send at all (no queued buffer) never reach the library and are
+ * not counted here.
+ *
+ * IMdigInquire() with one of the `VT_INQ_STAT_*` types writes an int64_t
+ * (the frame counters), an int32_t (the other counters, which wrap at 2^32)
+ * or a #VtStreamStatistics for #VT_INQ_STAT_ALL; the result may be
+ * unaligned. Answers: 0; #VT_STATUS_INVALID_ARGUMENT for a null result, for
+ * #VT_CTL_STAT_RESET and for any other code of the block that is not
+ * listed; the digitizer check's codes as for every inquire. Any thread may
+ * call both, also while a grab runs.
+ * @{
+ */
+/** The first code of the block, and the count of filled buffers the stream
+ * delivered.
+ * - **Direction:** inquire only.
+ * - **Values:** int64_t, from 0.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_BASE 0x56540000
+/** Filled buffers the stream delivered; the same counter as #VT_INQ_STAT_BASE.
+ * - **Direction:** inquire only.
+ * - **Values:** int64_t, from 0.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_FRAMES_DELIVERED (VT_INQ_STAT_BASE + 0)
+/** Frames handed to a grab's request.
+ * - **Direction:** inquire only.
+ * - **Values:** int64_t, from 0.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_FRAMES_TAKEN (VT_INQ_STAT_BASE + 1)
+/** Frames dropped because no grab was waiting for one: the application
+ * grabs more slowly than the camera sends.
+ * - **Direction:** inquire only.
+ * - **Values:** int64_t, from 0.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_DROPPED_NO_REQUEST (VT_INQ_STAT_BASE + 2)
+/** Frames dropped as too early: they completed within the frame delay
+ * (#VT_CTL_MIN_FRAME_DELAY) after the request.
+ * - **Direction:** inquire only.
+ * - **Values:** int64_t, from 0.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_DROPPED_TOO_EARLY (VT_INQ_STAT_BASE + 3)
+/** Frames dropped because the transport layer gave no address for the
+ * filled buffer.
+ * - **Direction:** inquire only.
+ * - **Values:** int64_t, from 0.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_DROPPED_UNREADABLE (VT_INQ_STAT_BASE + 4)
+/** Grabs, single or continuous passes, that timed out.
+ * - **Direction:** inquire only.
+ * - **Values:** int32_t, from 0; wraps at 2^32.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_GRAB_TIMEOUTS (VT_INQ_STAT_BASE + 5)
+/** Runs of the camera's stream that ended without a stop being asked: the
+ * stream could not be set up, or the camera stopped answering; grabs then
+ * time out until the stream is started again.
+ * - **Direction:** inquire only.
+ * - **Values:** int32_t, from 0; wraps at 2^32.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_STREAM_FAILURES (VT_INQ_STAT_BASE + 6)
+/** Stops and starts of the stream around a trigger mode, source or
+ * condition write; frames the camera sends meanwhile are not delivered.
+ * - **Direction:** inquire only.
+ * - **Values:** int32_t, from 0; wraps at 2^32.
+ * - **Default:** 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_ACQUISITION_RESTARTS (VT_INQ_STAT_BASE + 7)
+/** Every counter at once, as one consistent reading.
+ * - **Direction:** inquire only.
+ * - **Values:** a #VtStreamStatistics.
+ * - **Default:** all 0 at allocation and after #VT_CTL_STAT_RESET.
+ * - **Lifetime:** digitizer setting: counted from allocation, ends with the free.
+ * - **Restarts:** nothing. */
+#define VT_INQ_STAT_ALL (VT_INQ_STAT_BASE + 0x10)
+/** Sets every counter of the digitizer to 0; answers 0.
+ * - **Direction:** control only.
+ * - **Values:** any; the value is not used.
+ * - **Default:** none.
+ * - **Lifetime:** digitizer setting.
+ * - **Restarts:** nothing. */
+#define VT_CTL_STAT_RESET (VT_INQ_STAT_BASE + 0x80)
+/** The last code of the block; every code of the block not listed here
+ * answers #VT_STATUS_INVALID_ARGUMENT to a control and to an inquire. */
+#define VT_STAT_BLOCK_LAST (VT_INQ_STAT_BASE + 0xFFFF)
+
+/** What #VT_INQ_STAT_ALL writes: 56 bytes, the same layout in every build. */
+typedef struct VtStreamStatistics {
+  uint64_t framesDelivered;   /**< as #VT_INQ_STAT_FRAMES_DELIVERED */
+  uint64_t framesTaken;       /**< as #VT_INQ_STAT_FRAMES_TAKEN */
+  uint64_t droppedNoRequest;  /**< as #VT_INQ_STAT_DROPPED_NO_REQUEST */
+  uint64_t droppedTooEarly;   /**< as #VT_INQ_STAT_DROPPED_TOO_EARLY */
+  uint64_t droppedUnreadable; /**< as #VT_INQ_STAT_DROPPED_UNREADABLE */
+  uint32_t grabTimeouts;      /**< as #VT_INQ_STAT_GRAB_TIMEOUTS */
+  uint32_t streamFailures;    /**< as #VT_INQ_STAT_STREAM_FAILURES */
+  uint32_t acquisitionRestarts; /**< as #VT_INQ_STAT_ACQUISITION_RESTARTS */
+  uint32_t reserved;          /**< 0 */
+} VtStreamStatistics;
+/** @} */
+
 #ifdef __cplusplus
 }
 #endif

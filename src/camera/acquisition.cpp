@@ -1,6 +1,7 @@
 // The acquisition thread of a camera slot, and its start and stop. The
 // thread streams the camera from open to close and hands every frame to the
-// slot's frame handoff, which keeps only one a fetcher asked for.
+// slot's frame handoff, which keeps only one a fetcher asked for and counts
+// the rest by why they were dropped.
 #include "base/status.h"
 #include "camera/camera_manager.h"
 #include "camera/feature_io.h"
@@ -66,7 +67,7 @@ int32_t streamFrames(CameraSlot& slot, uint32_t stream, uint32_t event) noexcept
     void* frame = nullptr;
     uint32_t addressSize = sizeof frame;
     latest = DSGetBufferInfo(stream, filled.buffer, transport_abi::kBufferInfoBase, nullptr, &frame, &addressSize);
-    if (latest >= 0 && frame != nullptr) slot.handoff.deliver(frame);
+    slot.handoff.deliver(latest >= 0 ? frame : nullptr);
     latest = DSQueueBuffer(stream, filled.buffer);
     if (latest < 0) break;
     --framesLeft;
@@ -96,11 +97,13 @@ int32_t runStream(CameraSlot& slot) noexcept {
 // Entry of a slot's acquisition thread, started by startAcquisition with the
 // slot as its argument. threadState is 259 from its first step until its
 // very last touch of the slot, which sets it to 0. Exit code 0, or -1 when
-// the stream could not be set up.
+// the stream could not be set up. A run that ends without a stop being asked
+// counts as a stream failure.
 uint32_t acquisitionThread(void* argument) {
   CameraSlot& slot = *static_cast<CameraSlot*>(argument);
   slot.threadState.store(kRunning);
   const int32_t exitCode = runStream(slot);
+  if (!slot.stopEvent.isSet()) slot.handoff.count(&StreamCounters::streamFailures);
   slot.threadState.store(0);
   return static_cast<uint32_t>(exitCode);
 }

@@ -69,6 +69,11 @@ class CameraManager {
   int32_t setGrabTimeout(int32_t cameraIndex, uint32_t milliseconds) noexcept;
   int32_t getGrabTimeout(int32_t cameraIndex, int32_t& milliseconds) noexcept;
 
+  // ---- Stream counters (stream_counters.cpp) ----
+  // All counters at once, as one consistent reading; and their reset.
+  int32_t readStreamCounters(int32_t cameraIndex, StreamCounters& counters) noexcept;
+  int32_t resetStreamCounters(int32_t cameraIndex) noexcept;
+
   // ---- Feature accessors (feature_accessors.cpp) ----
   // Generic forms, keyed by the feature table; each checks that the feature
   // has the kind and use the call needs (-7 otherwise).

@@ -178,6 +178,7 @@ int32_t CameraManager::writeRestarting(int32_t cameraIndex, const FeatureWrite& 
   CameraSlot& slot = slots[cameraIndex];
   if (!slot.threadHandle.valid()) return feature_io::write(slot.featureAccess.get(), request);
   stopAcquisition(cameraIndex);
+  slot.handoff.count(&StreamCounters::acquisitionRestarts);
   const int32_t written = feature_io::write(slot.featureAccess.get(), request);
   if (written < 0) return written;
   const int32_t started = startAcquisition(cameraIndex);

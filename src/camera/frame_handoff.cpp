@@ -45,12 +45,24 @@ void FrameHandoff::cancel() noexcept {
 
 void FrameHandoff::deliver(const void* frame) noexcept {
   platform::ScopedLock guard(lock_);
-  if (!wanted_) return;
-  if (!ignoreFrameDelay_ && elapsedMs(requestTime_, platform::wallClock()) <= minFrameDelayMs_) return;
+  ++counters_.framesDelivered;
+  if (frame == nullptr) {
+    ++counters_.droppedUnreadable;
+    return;
+  }
+  if (!wanted_) {
+    ++counters_.droppedNoRequest;
+    return;
+  }
+  if (!ignoreFrameDelay_ && elapsedMs(requestTime_, platform::wallClock()) <= minFrameDelayMs_) {
+    ++counters_.droppedTooEarly;
+    return;
+  }
   if (frameBuffer_ != nullptr) std::memcpy(frameBuffer_.get(), frame, frameBytes_);
   wanted_ = false;
   ready_ = true;
   frameEvent_.set();
+  ++counters_.framesTaken;
 }
 
 bool FrameHandoff::waitFrame(uint32_t milliseconds) noexcept {
@@ -111,7 +123,10 @@ int32_t FrameHandoff::fetch(const FrameReader& reader, bool rearm, uint32_t maxA
     step = waitFrame(halfTimeout) ? FetchStep::Copy : FetchStep::WaitLast;
   }
   if (step == FetchStep::WaitLast) step = waitFrame(halfTimeout) ? FetchStep::Copy : FetchStep::TimedOut;
-  if (step == FetchStep::TimedOut) return status::kTimeout;
+  if (step == FetchStep::TimedOut) {
+    count(&StreamCounters::grabTimeouts);
+    return status::kTimeout;
+  }
   {
     // Under the lock, so that a delivery for a request renewed meanwhile
     // (a restarting write) cannot tear what the reader reads.
@@ -184,6 +199,21 @@ void FrameHandoff::setIgnoreFrameDelay(int32_t flag) noexcept {
 int32_t FrameHandoff::ignoresFrameDelay() noexcept {
   platform::ScopedLock guard(lock_);
   return ignoreFrameDelay_ ? 1 : 0;
+}
+
+void FrameHandoff::count(uint32_t StreamCounters::*counter) noexcept {
+  platform::ScopedLock guard(lock_);
+  ++(counters_.*counter);
+}
+
+StreamCounters FrameHandoff::counters() noexcept {
+  platform::ScopedLock guard(lock_);
+  return counters_;
+}
+
+void FrameHandoff::resetCounters() noexcept {
+  platform::ScopedLock guard(lock_);
+  counters_ = StreamCounters{};
 }
 
 FrameRequestState FrameHandoff::stateForTesting() noexcept {

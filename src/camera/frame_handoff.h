@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "camera/stream_counters.h"
 #include "platform/kernel.h"
 
 namespace vortane {
@@ -73,7 +74,9 @@ class FrameHandoff {
 
   void request() noexcept;
   void cancel() noexcept;
-  // Q: one frame of the stream, of the frame buffer's size.
+  // Q: one frame of the stream, of the frame buffer's size, or null for a
+  // buffer whose address the transport layer did not give. Every frame is
+  // counted, as taken or as dropped and why.
   void deliver(const void* frame) noexcept;
   // The fetcher: waits at most `milliseconds` for the frame event; only a
   // signalled event counts, and it is consumed (reset, `pending` cleared).
@@ -115,6 +118,12 @@ class FrameHandoff {
   void setGrabTimeout(uint32_t milliseconds) noexcept { grabTimeoutMs_.store(milliseconds); }
   [[nodiscard]] uint32_t grabTimeout() const noexcept { return grabTimeoutMs_.load(); }
 
+  // The stream's counters, under the lock: one more of `counter` (for the
+  // events off the frame path); all of them as one reading; their reset.
+  void count(uint32_t StreamCounters::*counter) noexcept;
+  [[nodiscard]] StreamCounters counters() noexcept;
+  void resetCounters() noexcept;
+
   // Whether a request is outstanding (`pending`), on any thread.
   [[nodiscard]] bool isPending() const noexcept { return pending_.load(); }
 
@@ -139,8 +148,8 @@ class FrameHandoff {
   bool isFreshEnough() noexcept;
 
   // Guards wanted_, ready_, requestTime_, minFrameDelayMs_,
-  // ignoreFrameDelay_, the contents of frameBuffer_, and the set and reset
-  // of frameEvent_ outside waitFrame. A leaf lock: nothing else is taken and
+  // ignoreFrameDelay_, counters_, the contents of frameBuffer_, and the set
+  // and reset of frameEvent_ outside waitFrame. A leaf lock: nothing else is taken and
   // no transport call is made while it is held; the one wait under it is a
   // fetch's for the bands of the frame it reads, which band workers run
   // without any lock.
@@ -153,6 +162,7 @@ class FrameHandoff {
   platform::WallTime requestTime_{};
   int32_t minFrameDelayMs_ = 0;
   bool ignoreFrameDelay_ = false;
+  StreamCounters counters_;
 
   // Set by the requester, cleared by the fetcher and by cancel; read by the
   // fetch and the restarting writes on other threads.

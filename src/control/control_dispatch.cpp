@@ -3,6 +3,7 @@
 #include "base/status.h"
 #include "control/digitizer_settings.h"
 #include "control/setting_table.h"
+#include "control/stream_statistics.h"
 #include "grab/grab.h"
 
 namespace vortane {
@@ -47,6 +48,7 @@ int32_t applyPlace(const SettingRow& row, DigitizerSlot& slot, CameraManager& ca
 }  // namespace
 
 int32_t controlDigitizer(DigitizerSlot& slot, CameraManager& camera, int32_t controlType, double value) noexcept {
+  if (isStatisticsType(controlType)) return controlStatistics(slot, camera, controlType);
   const SettingRow* row = findSettingRow(controlType);
   if (row == nullptr || !row->servesControl()) return status::kInvalidArgument;
 

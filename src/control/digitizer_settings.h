@@ -15,13 +15,15 @@ namespace vortane {
 // for a value the row does not accept; nothing is changed in either case),
 // the row's action and the slot field it stores. Returns the action's
 // status: the camera's, the frame-handoff setter's or the halt's; 0 for a
-// row that only stores a field.
+// row that only stores a field. The codes of the stream statistics block
+// are not in the table: they go to controlStatistics.
 int32_t controlDigitizer(DigitizerSlot& slot, CameraManager& camera, int32_t controlType, double value) noexcept;
 
 // -7 for a null result and for a type no row serves with an inquire
 // (nothing is read or written then), then the row's answer. Returns the
 // read's status, 0 for the digitizer's own fields, -6 for a camera text the
-// system does not know.
+// system does not know. The codes of the stream statistics block go to
+// inquireStatistics.
 int32_t inquireDigitizer(const DigitizerSlot& slot, CameraManager& camera, int32_t inquireType,
                          void* result) noexcept;
 

@@ -5,6 +5,7 @@
 #include "base/status.h"
 #include "control/digitizer_settings.h"
 #include "control/setting_table.h"
+#include "control/stream_statistics.h"
 #include "features/feature_table.h"
 
 namespace vortane {
@@ -111,6 +112,7 @@ int32_t answerText(const SettingRow& row, const DigitizerSlot& slot, CameraManag
 int32_t inquireDigitizer(const DigitizerSlot& slot, CameraManager& camera, int32_t inquireType,
                          void* result) noexcept {
   if (result == nullptr) return status::kInvalidArgument;
+  if (isStatisticsType(inquireType)) return inquireStatistics(slot, camera, inquireType, result);
   const SettingRow* row = findSettingRow(inquireType);
   if (row == nullptr || !row->servesInquire()) return status::kInvalidArgument;
 

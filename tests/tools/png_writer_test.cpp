@@ -22,6 +22,7 @@ struct Decoded {
   uint32_t height = 0;
   int bits = 0;
   int colourType = -1;
+  int significantBits = 0;  // of the sBIT chunk; 0 without one
   std::vector<uint8_t> samples;  // 16-bit samples in host order, as written
 };
 
@@ -53,6 +54,10 @@ bool decode(const std::vector<uint8_t>& file, Decoded& decoded) {
   decoded.height = png_get_image_height(png, info);
   decoded.bits = png_get_bit_depth(png, info);
   decoded.colourType = png_get_color_type(png, info);
+  png_color_8p significant = nullptr;
+  if (png_get_sBIT(png, info, &significant) != 0) {
+    decoded.significantBits = decoded.colourType == PNG_COLOR_TYPE_RGB ? significant->red : significant->gray;
+  }
   if (decoded.bits == 16) png_set_swap(png);  // to little-endian, as the host writes them
   const size_t rowBytes = png_get_rowbytes(png, info);
   decoded.samples.assign(rowBytes * decoded.height, 0);
@@ -92,14 +97,16 @@ TEST(PngWriterTest, EverySampleReadsBackAsWritten) {
     const char* what;
     int32_t width, height, bits, bands;
     int colourType;
+    int32_t significantBits;  // as given; the sBIT chunk only for fewer than `bits`
+    int significantRead;
   };
   const Case cases[] = {
-      {"16-bit grey, a Mono10 camera's samples", 64, 48, 16, 1, PNG_COLOR_TYPE_GRAY},
-      {"8-bit grey", 33, 7, 8, 1, PNG_COLOR_TYPE_GRAY},
-      {"8-bit RGB", 20, 11, 8, 3, PNG_COLOR_TYPE_RGB},
-      {"8-bit, wide", 1000, 200, 8, 1, PNG_COLOR_TYPE_GRAY},
-      {"16-bit, wide", 640, 120, 16, 1, PNG_COLOR_TYPE_GRAY},
-      {"one pixel", 1, 1, 16, 1, PNG_COLOR_TYPE_GRAY},
+      {"16-bit grey, a Mono10 camera's samples", 64, 48, 16, 1, PNG_COLOR_TYPE_GRAY, 10, 10},
+      {"8-bit grey", 33, 7, 8, 1, PNG_COLOR_TYPE_GRAY, 8, 0},
+      {"8-bit RGB, fewer significant bits", 20, 11, 8, 3, PNG_COLOR_TYPE_RGB, 6, 6},
+      {"8-bit, wide", 1000, 200, 8, 1, PNG_COLOR_TYPE_GRAY, 0, 0},
+      {"16-bit, wide, a Mono14 camera's samples", 640, 120, 16, 1, PNG_COLOR_TYPE_GRAY, 14, 14},
+      {"one pixel, every bit significant", 1, 1, 16, 1, PNG_COLOR_TYPE_GRAY, 16, 0},
   };
   std::set<uint8_t> filtersUsed;
   for (const Case& c : cases) {
@@ -110,9 +117,10 @@ TEST(PngWriterTest, EverySampleReadsBackAsWritten) {
       const uint16_t edges[] = {0, 0xffff, 0x03ff};
       std::memcpy(samples.data(), edges, std::min(samples.size(), sizeof edges));
     }
-    const std::vector<uint8_t> file = encodePng({c.width, c.height, c.bits, c.bands, samples});
+    const std::vector<uint8_t> file = encodePng({c.width, c.height, c.bits, c.bands, samples, c.significantBits});
     Decoded decoded;
     ASSERT_TRUE(decode(file, decoded));
+    EXPECT_EQ(decoded.significantBits, c.significantRead);
     EXPECT_EQ(decoded.width, static_cast<uint32_t>(c.width));
     EXPECT_EQ(decoded.height, static_cast<uint32_t>(c.height));
     EXPECT_EQ(decoded.bits, c.bits);

@@ -5,16 +5,20 @@
 # An example is a line "$ vortane-grab ARGS" (optionally after VAR=value
 # settings) in a fenced block; the lines after it, up to the next "$ " line
 # or the end of the block, are its stdout followed by its stderr. Examples
-# run in SOURCE_DIR. Figures with a decimal point (times, rates) and the
-# folder of a Windows path are compared as placeholders; progress lines are
-# left out.
+# run in SOURCE_DIR. Figures with a decimal point (times, rates), the
+# folder of a Windows path and the frame counts of the stream statistics
+# (which depend on the moment a free-running camera is read) are compared
+# as placeholders; progress lines are left out.
 set -uo pipefail
 doc=$1
 source_dir=$2
 shift 2
 runner=("$@")  # the emulator, if any, and the tool
 
-normalise() { sed -E -e 's/[0-9]+\.[0-9]+/#.#/g' -e 's/[A-Z]:\\[^ )]*\\/DIR\\/g'; }
+normalise() {
+  sed -E -e 's/[0-9]+\.[0-9]+/#.#/g' -e 's/[A-Z]:\\[^ )]*\\/DIR\\/g' \
+    -e '/from the camera:|filled by the camera|did not keep up|"(frames(Delivered|Taken)|dropped[A-Za-z]+|produced|filled|notSent)": / s/[0-9]+/#/g'
+}
 
 failures=0
 examples=0

@@ -70,7 +70,8 @@ void watch(const GrabSession& session, const GrabSettings& settings, Clock::time
     }
     if (!outcome.failure) outcome.failure = session.files.failure();
     if (!outcome.failure && interrupted()) outcome.failure = interruptedError(seen);
-    progress.update(seen, timeouts.total(), millisecondsBetween(start, now) / 1000.0);
+    const Waiting waiting{session.awaited, millisecondsBetween(lastNews, now) / 1000.0, session.timeoutMs / 1000.0};
+    progress.update(seen, timeouts.total(), millisecondsBetween(start, now) / 1000.0, waiting);
   }
   outcome.timeouts = timeouts.total();
 }
@@ -84,6 +85,7 @@ GrabOutcome grabContinuous(GrabSession& session, const GrabSettings& settings) {
   ProgressLine progress(settings.frames, settings.json);
   const Clock::time_point start = Clock::now();
   session.hooks.arm(settings.frames, settings.saveEvery, buffer, session.files, start);
+  const StreamWatch stream(digitizer, session.cameraNumber);
   {
     HookRegistration frameEnd(digitizer, VT_HOOK_FRAME_END, session.hooks);
     HookRegistration grabEnd(digitizer, VT_HOOK_GRAB_END, session.hooks);
@@ -91,6 +93,7 @@ GrabOutcome grabContinuous(GrabSession& session, const GrabSettings& settings) {
     watch(session, settings, start, progress, outcome);
     session.hooks.disarm();
   }
+  outcome.stream = stream.finish();
   const std::vector<double> times = session.hooks.frameTimesMs();
   outcome.frames = static_cast<int32_t>(times.size());
   outcome.seconds = times.empty() ? 0.0 : times.back() / 1000.0;

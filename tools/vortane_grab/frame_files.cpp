@@ -111,7 +111,7 @@ void FrameFiles::save(const ImageBuffer& buffer, int32_t number) noexcept {
     } else {
       const ImageKind& kind = buffer.kind();
       const std::vector<uint8_t> png =
-          encodePng({buffer.width(), buffer.height(), kind.bits(), kind.bands(), pixels});
+          encodePng({buffer.width(), buffer.height(), kind.bits(), kind.bands(), pixels, kind.significantBits()});
       saved = write(path(number), png.data(), png.size());
     }
     if (!saved) return;

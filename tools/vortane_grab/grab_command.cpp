@@ -133,6 +133,20 @@ void printSaved(const FrameFiles& files) {
   }
 }
 
+KeepUpAdvice adviceFor(const GrabSettings& settings) {
+  return {.saving = settings.saveEvery > 0,
+          .processing = settings.mirrorX || settings.mirrorY || settings.sharpen > 0 || settings.negative};
+}
+
+void printStream(const StreamReport& report, const std::string& warning) {
+  const char* label = "stream";
+  for (const std::string& line : reportLines(report)) {
+    std::printf("  %-22s%s\n", label, line.c_str());
+    label = "";
+  }
+  if (!warning.empty()) std::printf("  %-22swarning: %s\n", "", warning.c_str());
+}
+
 void printSummary(const GrabSession& session, const GrabSettings& settings, const GrabOutcome& outcome) {
   const bool single = settings.mode == GrabMode::Single;
   std::printf("camera %d: %s, %s %d x %d, %s grab\n", session.cameraNumber, session.model.c_str(),
@@ -142,6 +156,7 @@ void printSummary(const GrabSession& session, const GrabSettings& settings, cons
               single ? "" : " (counted at the frame-end hook)");
   std::printf("  %-22s%d (grab time-out %d ms)\n", "time-outs", outcome.timeouts, session.timeoutMs);
   std::printf("  %-22s%.1f\n", "frames per second", framesPerSecond(outcome));
+  printStream(outcome.stream, keepUpWarning(outcome.stream, adviceFor(settings)));
   printTiming(outcome, settings.mode);
   if (const auto rate = rateCheck(settings, outcome)) printRate(*rate);
   std::printf("  %-22s%s\n", "processing", processingText(processingOf(settings, session)).c_str());
@@ -165,6 +180,8 @@ Json summaryJson(const GrabSession& session, const GrabSettings& settings, const
   }
   const FrameFiles& files = session.files;
   const bool saved = files.savedCount() > 0;
+  const Json stream = reportJson(outcome.stream);
+  const std::string warning = keepUpWarning(outcome.stream, adviceFor(settings));
   return {
       {"camera", session.cameraNumber},
       {"model", session.model},
@@ -178,6 +195,9 @@ Json summaryJson(const GrabSession& session, const GrabSettings& settings, const
       {"timeouts", outcome.timeouts},
       {"timeoutMs", session.timeoutMs},
       {"framesPerSecond", rounded(framesPerSecond(outcome))},
+      {"stream", stream["stream"]},
+      {"cameraFrames", stream["cameraFrames"]},
+      {"warning", warning.empty() ? Json(nullptr) : Json(warning)},
       {"timingMs", timing},
       {"processing",
        {{"asked", processing.asked},
@@ -201,7 +221,7 @@ int runGrab(std::span<char* const> args) {
   loadCameraConfiguration(settings->configPath);
 
   GrabSession session(*settings);
-  watchForInterrupt(session.timeoutMs);
+  watchForInterrupt();
   const GrabOutcome outcome =
       settings->mode == GrabMode::Single ? grabSingle(session, *settings) : grabContinuous(session, *settings);
   if (settings->json) {

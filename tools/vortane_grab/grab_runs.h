@@ -8,6 +8,7 @@
 
 #include "grab_session.h"
 #include "grab_settings.h"
+#include "stream_report.h"
 #include "tool_error.h"
 
 namespace vortane_grab {
@@ -18,9 +19,12 @@ struct GrabOutcome {
   double seconds = 0.0;           // from the start of the grab to the last frame
   std::vector<double> timingMs;   // single: IMdigGrab call times; continuous: frame-end hook intervals
   std::optional<ToolError> failure;  // why the grab ended before all frames came
+  StreamReport stream;            // read as the grab ended, before anything was saved
 };
 
-// Grabs with IMdigGrab until the frames have come; saves from the main thread.
+// Grabs with IMdigGrab until the frames have come; saves from the main
+// thread. Each call waits at most the session's wait slice; a time-out is
+// counted once no frame came for the whole grab time-out.
 GrabOutcome grabSingle(GrabSession& session, const GrabSettings& settings);
 // Grabs with IMdigGrabContinuous until the frame-end hook has counted the
 // frames, then halts; saves every K-th frame from the hook.

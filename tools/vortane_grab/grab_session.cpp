@@ -29,6 +29,16 @@ void applySettings(const Digitizer& digitizer, const GrabSettings& settings) {
 
 }  // namespace
 
+std::string awaitedFrame(int32_t triggerMode, int32_t triggerSource) {
+  if (triggerMode != VT_ON) return "a frame";
+  switch (triggerSource) {
+    case VT_VALUE_TRIGGER_LINE1: return "a line trigger";
+    case VT_VALUE_TRIGGER_TRANSFER_END: return "a transfer-end trigger";
+    case VT_VALUE_TRIGGER_SOFTWARE: return "the frame of a software trigger";
+    default: return "a triggered frame";
+  }
+}
+
 GrabSession::GrabSession(const GrabSettings& settings)
     : files(settings.outputDirectory, settings.fileFormat),
       digitizer(openChosenCamera(imaging.systemId(), settings.camera, cameraNumber)) {
@@ -41,6 +51,11 @@ GrabSession::GrabSession(const GrabSettings& settings)
   width = digitizer.inquire(VT_INQ_WIDTH, "the image width");
   height = digitizer.inquire(VT_INQ_HEIGHT, "the image height");
   timeoutMs = digitizer.inquire(VT_CTL_GRAB_TIMEOUT, "the grab time-out");
+  waitSliceMs = timeoutMs > 0 && timeoutMs < kWaitSliceMs ? timeoutMs : kWaitSliceMs;
+  digitizer.control(VT_CTL_GRAB_TIMEOUT, waitSliceMs, "the grab time-out");
+  int32_t triggerSource = 0;
+  digitizer.tryInquire(VT_CTL_TRIGGER_SOURCE, triggerSource);
+  awaited = awaitedFrame(digitizer.inquire(VT_CTL_TRIGGER_MODE, "the trigger mode"), triggerSource);
   files.nameAfter(cameraNumber);
   buffer.emplace(imaging.systemId(), *kind, width, height);
 }

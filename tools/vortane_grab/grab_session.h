@@ -16,6 +16,15 @@
 
 namespace vortane_grab {
 
+// The longest a grab call of the tool waits for a frame before it looks for
+// Ctrl-C again: the library's grab time-out is set to this or the grab
+// time-out asked for, whichever is shorter, and the tool counts a time-out
+// itself once no frame came for the whole time-out asked for.
+inline constexpr int32_t kWaitSliceMs = 150;
+
+// What a grab waits for when no frame comes, in words ("a line trigger").
+std::string awaitedFrame(int32_t triggerMode, int32_t triggerSource);
+
 struct GrabSession {
   // Makes the output folder, opens the camera's digitizer, applies the
   // settings and allocates the destination buffer; throws a ToolError.
@@ -33,7 +42,9 @@ struct GrabSession {
   const ImageKind* kind = nullptr;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t timeoutMs = 0;  // the grab time-out in force
+  int32_t timeoutMs = 0;      // the grab time-out asked for, or the library's
+  int32_t waitSliceMs = 0;    // the library's grab time-out while the tool grabs
+  std::string awaited;        // what a grab waits for, in words
 };
 
 }  // namespace vortane_grab

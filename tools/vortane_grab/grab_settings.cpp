@@ -39,11 +39,13 @@ constexpr char kGrabUsage[] =
     "Grabs frames from one camera through its VORTANE digitizer, shows the\n"
     "progress, and saves the last frame (or every K-th) as a PNG file named\n"
     "cameraK-NNNNNN.png (16-bit for 16-bit frames, 8-bit otherwise). Ends with\n"
-    "a summary: frames, time-outs, frames per second, timing percentiles\n"
-    "(single mode: how long each IMdigGrab call takes; continuous mode: the\n"
-    "interval between frame-end hooks), the processing the frames really got\n"
-    "and, with --rate, the trigger rate reached. The first Ctrl-C stops the\n"
-    "grab within the grab time-out; a second one quits at once.\n"
+    "a summary: frames, time-outs, frames per second, the stream's statistics\n"
+    "(frames the camera delivered, taken by the grab and dropped, with a warning\n"
+    "when the grab could not keep up), timing percentiles (single mode: how\n"
+    "long each IMdigGrab call takes; continuous mode: the interval between\n"
+    "frame-end hooks), the processing the frames really got and, with --rate,\n"
+    "the trigger rate reached. The first Ctrl-C stops the grab within half a\n"
+    "second and saves what was grabbed; a second one quits at once.\n"
     "\n"
     "Options:\n";
 

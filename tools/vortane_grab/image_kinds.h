@@ -3,6 +3,7 @@
 // holds one frame.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct ImageKind {
 
   int32_t code() const { return facts.kind; }             // VT_IMAGE_*
   int32_t bits() const { return facts.sampleBits; }       // per sample
+  // of those, the camera's: as many as the largest sample needs
+  int32_t significantBits() const { return std::bit_width(static_cast<uint32_t>(facts.sampleMaximum)); }
   int32_t bands() const { return facts.bands; }
   bool colourBuffer() const { return facts.colourBuffer; }  // allocated as a colour buffer
   bool transformed() const { return facts.spatialSteps; }   // the library mirrors and sharpens frames of this kind

@@ -5,10 +5,14 @@
 // on stderr.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "features_command.h"
 #include "grab_command.h"
+#include "interrupt.h"
 #include "library_version.h"
 #include "list_command.h"
 #include "setting_commands.h"
@@ -31,6 +35,8 @@ constexpr Command kCommands[] = {
     {"info", "show every setting of one camera's digitizer, in words", vortane_grab::runInfo},
     {"get", "show one setting of a camera's digitizer", vortane_grab::runGet},
     {"set", "change one setting of a camera's digitizer", vortane_grab::runSet},
+    {"features", "show every camera feature with its type, access and value, and the digitizer's settings",
+     vortane_grab::runFeatures},
     {"grab", "grab frames from one camera and save them as PNG or raw files", vortane_grab::runGrab},
     {"view", "grab continuously and show the frames in a window", vortane_grab::runView},
 };
@@ -45,7 +51,7 @@ void printUsage() {
       "Commands:\n",
       kProgram);
   for (const Command& command : kCommands) {
-    std::printf("  %-5s  %s\n", std::string(command.name).c_str(), std::string(command.summary).c_str());
+    std::printf("  %-8s  %s\n", std::string(command.name).c_str(), std::string(command.summary).c_str());
   }
   std::printf(
       "\n"
@@ -69,8 +75,20 @@ void printVersion() {
   std::printf("VORTANE library file version: %s\n", vortane_grab::libraryFileVersion().c_str());
 }
 
+// After a Ctrl-C: how long the tool took to stop, from the signal's arrival
+// to the end of the command (the digitizer released, the files saved).
+std::string stoppedAfterInterrupt() {
+  const std::optional<double> milliseconds = vortane_grab::millisecondsSinceInterrupt();
+  if (!milliseconds) return {};
+  return "stopped " + std::to_string(static_cast<long>(*milliseconds + 0.5)) + " ms after Ctrl-C";
+}
+
 int fail(const ToolError& error, std::string_view command) {
   std::fflush(stdout);
+  if (const std::string stopped = stoppedAfterInterrupt(); !stopped.empty()) {
+    std::fprintf(stderr, "%s: %s; %s\n", kProgram, error.message().c_str(), stopped.c_str());
+    return error.exitStatus();
+  }
   if (error.exitStatus() == vortane_grab::kExitUsage && !command.empty()) {
     std::fprintf(stderr, "%s: %s: %s (see '%s %s --help')\n", kProgram, std::string(command).c_str(),
                  error.message().c_str(), kProgram, std::string(command).c_str());
@@ -99,7 +117,12 @@ int main(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (command.name != first) continue;
     try {
-      return command.run(args.subspan(1));
+      const int status = command.run(args.subspan(1));
+      if (const std::string stopped = stoppedAfterInterrupt(); !stopped.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgram, stopped.c_str());
+      }
+      return status;
     } catch (const ToolError& error) {
       return fail(error, command.name);
     } catch (const std::exception& error) {

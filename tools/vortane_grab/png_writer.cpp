@@ -130,6 +130,10 @@ std::vector<uint8_t> encodePng(const PngImage& image) {
 
   std::vector<uint8_t> file(std::begin(kSignature), std::end(kSignature));
   putChunk(file, "IHDR", header);
+  if (image.significantBits > 0 && image.significantBits < image.bits) {
+    putChunk(file, "sBIT", std::vector<uint8_t>(static_cast<size_t>(image.bands),
+                                                static_cast<uint8_t>(image.significantBits)));
+  }
   putChunk(file, "IDAT", deflated(filteredRows(image)));
   putChunk(file, "IEND", {});
   return file;

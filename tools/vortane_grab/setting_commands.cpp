@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "camera_choice.h"
 #include "camera_configuration.h"
@@ -122,6 +123,26 @@ struct OpenCamera {
 
 }  // namespace
 
+std::vector<std::string> digitizerSettingLines(const Digitizer& digitizer) {
+  std::vector<std::string> lines;
+  char line[256];
+  for (const Setting& setting : settingTable()) {
+    if (setting.use == SettingUse::ControlOnly) continue;
+    std::snprintf(line, sizeof line, "  %-22s%s", std::string(setting.name).c_str(),
+                  inWords(setting, read(digitizer, setting)).c_str());
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+Json digitizerSettingsJson(const Digitizer& digitizer) {
+  Json settings = Json::object();
+  for (const Setting& setting : settingTable()) {
+    if (setting.use != SettingUse::ControlOnly) settings[setting.name] = readingJson(setting, read(digitizer, setting));
+  }
+  return settings;
+}
+
 int runInfo(std::span<char* const> args) {
   const ParsedOptions options = parseOptions(kInfoOptions, args);
   if (showHelp(options, kInfoUsage, kInfoOptions)) return 0;
@@ -130,18 +151,11 @@ int runInfo(std::span<char* const> args) {
   const OpenCamera camera(choice);
 
   if (options.has("json")) {
-    Json settings = Json::object();
-    for (const Setting& setting : settingTable()) {
-      if (setting.use != SettingUse::ControlOnly) settings[setting.name] = readingJson(setting, read(camera.digitizer, setting));
-    }
-    printJson({{"camera", camera.number}, {"settings", settings}});
+    printJson({{"camera", camera.number}, {"settings", digitizerSettingsJson(camera.digitizer)}});
     return 0;
   }
   std::printf("camera %d\n", camera.number);
-  for (const Setting& setting : settingTable()) {
-    if (setting.use == SettingUse::ControlOnly) continue;
-    std::printf("  %-22s%s\n", std::string(setting.name).c_str(), inWords(setting, read(camera.digitizer, setting)).c_str());
-  }
+  for (const std::string& line : digitizerSettingLines(camera.digitizer)) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   return 0;
 }

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
+
+#include "digitizer.h"
+#include "json_output.h"
 
 namespace vortane_grab {
 
@@ -11,5 +16,10 @@ namespace vortane_grab {
 int runInfo(std::span<char* const> args);
 int runGet(std::span<char* const> args);
 int runSet(std::span<char* const> args);
+
+// Every value the digitizer can be inquired for, as `info` shows them: one
+// line each, or one JSON object keyed by the settings' names.
+std::vector<std::string> digitizerSettingLines(const Digitizer& digitizer);
+Json digitizerSettingsJson(const Digitizer& digitizer);
 
 }  // namespace vortane_grab

@@ -30,10 +30,11 @@ StandInExports lookUpAll() {
   lookUp(exports.readPixels, "MIL.dll", kReadPixelsName);
   lookUp(exports.loadConfigFile, "BRASKEL.dll", kLoadConfigFileName);
   lookUp(exports.cameraText, "BRASKEL.dll", "TsimGetText");
+  lookUp(exports.cameraFrameCounts, "BRASKEL.dll", "TsimGetFrameStats");
   lookUp(exports.setLiveView, "MIL.dll", "IsimSetLiveView");
   lookUp(exports.displayWindow, "MIL.dll", "IsimDisplayWindow");
   lookUp(exports.displayKey, "MIL.dll", "IsimDisplayKey");
-  lookUp(exports.setDisplayNote, "MIL.dll", "IsimSetDisplayNote");
+  lookUp(exports.setDisplayTitle, "MIL.dll", "IsimSetDisplayTitle");
   lookUp(exports.saveDisplayScreenshot, "MIL.dll", "IsimSaveDisplayScreenshot");
   return exports;
 }

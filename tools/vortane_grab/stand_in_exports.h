@@ -9,6 +9,13 @@
 
 namespace vortane_grab {
 
+// The stand-in camera's own count of its frames (its TsimFrameStats).
+struct CameraFrameCounts {
+  uint64_t produced;  // frames the camera made while it acquired
+  uint64_t filled;    // frames written into a queued buffer
+  uint64_t notSent;   // frames made while no buffer was queued
+};
+
 struct StandInExports {
   // MIL.dll: copies a buffer's pixels out, packed; bytes copied or -1.
   int32_t (*readPixels)(int32_t bufferId, void* out, uint32_t size) = nullptr;
@@ -18,13 +25,18 @@ struct StandInExports {
   // BRASKEL.dll: a camera's feature text as the camera holds it; its length
   // or -1.
   int32_t (*cameraText)(int32_t camera, uint32_t featureId, char* buffer, uint32_t capacity) = nullptr;
+  // BRASKEL.dll: the camera's count of the frames it made, filled and could
+  // not send; 0 or -1.
+  int32_t (*cameraFrameCounts)(int32_t camera, CameraFrameCounts* counts) = nullptr;
   // MIL.dll (Windows build): display windows. The switch (1 on), the
-  // display's window or 0, the next key typed into it or 0, the title's
-  // note, and a screenshot of it as PNG (0 or -1).
+  // display's window or 0, the next key typed into it or 0, and a
+  // screenshot of it as PNG (0 or -1).
   void (*setLiveView)(int32_t setting) = nullptr;
   uintptr_t (*displayWindow)(int32_t displayId) = nullptr;
   int32_t (*displayKey)(int32_t displayId) = nullptr;
-  int32_t (*setDisplayNote)(int32_t displayId, const char* text) = nullptr;
+  // MIL.dll (Windows build): the window's whole title, fitted to the window
+  // by leaving out " | " sections from the end.
+  int32_t (*setDisplayTitle)(int32_t displayId, const char* text) = nullptr;
   int32_t (*saveDisplayScreenshot)(int32_t displayId, const char* path) = nullptr;
 };
 

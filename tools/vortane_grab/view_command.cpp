@@ -16,6 +16,7 @@
 #include "imaging_abi.h"
 #include "interrupt.h"
 #include "stand_in_exports.h"
+#include "stream_report.h"
 #include "tool_error.h"
 #include "vortane/vortane.h"
 
@@ -24,9 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the main thread takes keys and renews the title's note.
+// How often the main thread takes keys and renews the title.
 constexpr auto kPollPeriod = std::chrono::milliseconds(20);
-constexpr auto kNotePeriod = std::chrono::milliseconds(250);
+constexpr auto kTitlePeriod = std::chrono::milliseconds(250);
 // The strength the sharpen key turns on when the command line gave none.
 constexpr int32_t kDefaultSharpen = 20;
 constexpr int32_t kKeyEscape = 27;
@@ -41,8 +42,11 @@ void printViewHelp() {
       "Usage: vortane-grab view [OPTION]... [GRAB OPTION]...\n"
       "Grabs continuously from one camera and shows the frames in the imaging\n"
       "library's display window (the stand-in's, in the Windows build). The title\n"
-      "shows size, format, frames per second, the camera's frame number and the\n"
-      "time-outs.\n"
+      "shows the camera's model and serial number, size and format, frames per\n"
+      "second, the number of the frame shown, the frames the camera delivered and\n"
+      "those dropped, the time-outs and the processing; what does not fit the\n"
+      "window is left out from the end. At the end a summary with the stream's\n"
+      "statistics, and a warning when the grab could not keep up.\n"
       "\n"
       "Keys in the window:\n"
       "  m        mirror left to right, on or off\n"
@@ -96,7 +100,7 @@ class ShownBuffer {
  public:
   ShownBuffer(int32_t systemId, int32_t bufferId) : exports_(standInExports()) {
     if (exports_.setLiveView == nullptr || exports_.displayWindow == nullptr || exports_.displayKey == nullptr ||
-        exports_.setDisplayNote == nullptr || exports_.saveDisplayScreenshot == nullptr) {
+        exports_.setDisplayTitle == nullptr || exports_.saveDisplayScreenshot == nullptr) {
       throw ToolError(kExitFailure, "the imaging library opens no display window here (only the stand-in does)");
     }
     ImgAllocDisplay(systemId, imaging_abi::kDefault, "M_DEFAULT", imaging_abi::kDefault, &id_);
@@ -115,7 +119,7 @@ class ShownBuffer {
 
   bool windowOpen() const { return exports_.displayWindow(id_) != 0; }
   int32_t takeKey() const { return exports_.displayKey(id_); }
-  void setNote(const std::string& note) const { exports_.setDisplayNote(id_, note.c_str()); }
+  void setTitle(const std::string& title) const { exports_.setDisplayTitle(id_, title.c_str()); }
   bool saveScreenshot(const std::string& path) const { return exports_.saveDisplayScreenshot(id_, path.c_str()) == 0; }
 
  private:
@@ -144,11 +148,13 @@ class LiveGrab {
     start();
   }
   ~LiveGrab() {
-    IMdigHalt(digitizer_);
+    halt();
     IMdigHookFunction(digitizer_, VT_HOOK_FRAME_END | VT_HOOK_REMOVE, &countFrame, &frames_);
   }
   LiveGrab(const LiveGrab&) = delete;
   LiveGrab& operator=(const LiveGrab&) = delete;
+
+  void halt() const { IMdigHalt(digitizer_); }
 
   // The grab reads the mirror setting when it starts: halt, set, restart.
   void toggleMirror() {
@@ -167,10 +173,18 @@ class LiveGrab {
   }
 
   int32_t frames() const { return frames_.load(std::memory_order_relaxed); }
+  // The processing that is on: "mirror, sharpen 20, negative".
   std::string processing() const {
-    return std::string("mirror ") + (mirror_ ? "on" : "off") + ", sharpen " +
-           (sharpen_ ? std::to_string(sharpenStrength_) : "off") + ", negative " + (negative_ ? "on" : "off");
+    std::string text;
+    const auto add = [&](bool on, const std::string& step) {
+      if (on) text += (text.empty() ? "" : ", ") + step;
+    };
+    add(mirror_, "mirror");
+    add(sharpen_, "sharpen " + std::to_string(sharpenStrength_));
+    add(negative_, "negative");
+    return text.empty() ? "no processing" : text;
   }
+  bool processingOn() const { return mirror_ || sharpen_ || negative_; }
 
  private:
   void start() {
@@ -187,6 +201,30 @@ class LiveGrab {
   std::atomic<int32_t> frames_{0};  // the hook thread counts, the main thread reads
 };
 
+// The window's title, most important first, each section after " | " so
+// that the window can leave out what does not fit.
+std::string titleOf(const GrabSession& session, const std::string& serial, double framesPerSecond, int32_t frames,
+                    const std::optional<VtStreamStatistics>& counted, int32_t timeouts, const LiveGrab& grab) {
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.1f fps", framesPerSecond);
+  std::string title = session.model + (serial.empty() ? "" : " " + serial) + " | " + std::to_string(session.width) +
+                      "x" + std::to_string(session.height) + " " + std::string(session.kind->name) + " | " + rate;
+  if (counted) {
+    title += " | " + std::to_string(counted->framesDelivered) + " delivered, " +
+             std::to_string(counted->droppedNoRequest + counted->droppedTooEarly + counted->droppedUnreadable) +
+             " dropped";
+  }
+  title += " | frame " + std::to_string(frames);
+  return title + " | " + std::to_string(timeouts) + " time-out" + (timeouts == 1 ? "" : "s") + " | " +
+         grab.processing();
+}
+
+std::optional<VtStreamStatistics> readStatistics(int32_t digitizer) {
+  VtStreamStatistics counted{};
+  if (IMdigInquire(digitizer, VT_INQ_STAT_ALL, &counted) != VT_STATUS_OK) return std::nullopt;
+  return counted;
+}
+
 }  // namespace
 
 int runView(std::span<char* const> args) {
@@ -200,13 +238,18 @@ int runView(std::span<char* const> args) {
 
   GrabSession session(*settings);
   ShownBuffer display(session.imaging.systemId(), session.buffer->id());
-  watchForInterrupt(session.timeoutMs);
+  watchForInterrupt();
+  std::string serial;
+  session.digitizer.inquireText(VT_INQ_TEXT_0A4, serial);
+  const StreamWatch stream(session.digitizer.id(), session.cameraNumber);
   LiveGrab grab(session, *settings);
 
   const Clock::time_point start = Clock::now();
   const auto timeout = std::chrono::milliseconds(session.timeoutMs);
   Clock::time_point lastFrame = start;
-  Clock::time_point lastNote{};
+  Clock::time_point lastTitle = start;
+  int32_t framesAtLastTitle = 0;
+  double framesPerSecond = 0.0;
   int32_t seenFrames = 0;
   int32_t timeouts = 0;
   int32_t saved = 0;
@@ -233,20 +276,29 @@ int runView(std::span<char* const> args) {
                   session.files.path(saved).c_str());
       std::fflush(stdout);
     }
-    if (key != 0 || now - lastNote >= kNotePeriod) {
-      const std::string note = std::to_string(timeouts) + " time-out" + (timeouts == 1 ? "" : "s") + " | " +
-                               grab.processing();
-      display.setNote(note);
-      lastNote = now;
+    if (key != 0 || now - lastTitle >= kTitlePeriod) {
+      const double elapsed = std::chrono::duration<double>(now - lastTitle).count();
+      if (elapsed >= 0.1) {
+        framesPerSecond = (seenFrames - framesAtLastTitle) / elapsed;
+        framesAtLastTitle = seenFrames;
+        lastTitle = now;
+      }
+      display.setTitle(titleOf(session, serial, framesPerSecond, seenFrames,
+                               readStatistics(session.digitizer.id()), timeouts, grab));
     }
   }
   if (options->screenshot && !display.saveScreenshot(*options->screenshot)) {
     throw ToolError(kExitFailure, "could not save the screenshot " + *options->screenshot);
   }
+  grab.halt();
+  const StreamReport report = stream.finish();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("camera %d: %s, %d frames in %.1f s (%.1f a second), %d time-outs, %d saved\n", session.cameraNumber,
               session.model.c_str(), grab.frames(), seconds, seconds > 0.0 ? grab.frames() / seconds : 0.0, timeouts,
               session.files.savedCount());
+  for (const std::string& line : reportLines(report)) std::printf("  %s\n", line.c_str());
+  const std::string warning = keepUpWarning(report, {.saving = false, .processing = grab.processingOn()});
+  if (!warning.empty()) std::printf("  warning: %s\n", warning.c_str());
   if (options->screenshot) std::printf("screenshot %s\n", options->screenshot->c_str());
   return 0;
 }

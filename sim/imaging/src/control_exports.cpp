@@ -68,6 +68,11 @@ int32_t IsimSetDisplayNote(int32_t displayId, const char* text) {
   return simulator().views.setNote(displayId, text) ? 0 : -1;
 }
 
+// 0, or -1 when the display has no window.
+int32_t IsimSetDisplayTitle(int32_t displayId, const char* text) {
+  return simulator().views.setTitle(displayId, text) ? 0 : -1;
+}
+
 // 0, or -1 when the display has no window or the file cannot be written.
 int32_t IsimSaveDisplayScreenshot(int32_t displayId, const char* path) {
   return simulator().views.saveScreenshot(displayId, path) ? 0 : -1;

@@ -80,6 +80,14 @@ bool LiveViews::setNote(int32_t displayId, const char* text) noexcept {
   return true;
 }
 
+bool LiveViews::setTitle(int32_t displayId, const char* text) noexcept {
+  std::lock_guard guard(lock_);
+  LiveWindow* window = find(displayId);
+  if (window == nullptr) return false;
+  window->setTitle(text != nullptr ? text : "");
+  return true;
+}
+
 bool LiveViews::saveScreenshot(int32_t displayId, const char* path) const noexcept {
   std::lock_guard guard(lock_);
   const LiveWindow* window = find(displayId);

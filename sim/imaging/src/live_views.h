@@ -37,6 +37,7 @@ class LiveViews {
   uintptr_t window(int32_t displayId) const noexcept;
   int32_t takeKey(int32_t displayId) noexcept;
   [[nodiscard]] bool setNote(int32_t displayId, const char* text) noexcept;
+  [[nodiscard]] bool setTitle(int32_t displayId, const char* text) noexcept;
   [[nodiscard]] bool saveScreenshot(int32_t displayId, const char* path) const noexcept;
 
  private:

@@ -30,6 +30,10 @@ class LiveWindow {
   // Text the title shows after the buffer's size, format, frame rate and
   // frame number (cut to 127 bytes). Any thread.
   virtual void setNote(const char* text) noexcept = 0;
+  // The whole title in place of the window's own and the note, cut to 255
+  // bytes; sections after " | " are left out from the end while it is wider
+  // than the caption. An empty text gives the window's own back. Any thread.
+  virtual void setTitle(const char* text) noexcept = 0;
   // Writes what the screen shows of the window, its frame and title
   // included, as an RGB PNG file; false when it cannot. Any thread.
   [[nodiscard]] virtual bool saveScreenshot(const char* path) const noexcept = 0;

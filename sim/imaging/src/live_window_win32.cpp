@@ -1,7 +1,7 @@
 // The Windows build's display window: plain Win32 and GDI, one thread per
 // window. The thread owns the window and everything it paints; other threads
 // only read the handle, queue nothing but their wishes (a note for the
-// title) and take the keys typed into it.
+// title, or the whole title) and take the keys typed into it.
 #include <windows.h>
 
 #include <algorithm>
@@ -28,6 +28,9 @@ constexpr DWORD kOpenWaitMs = 10000;
 constexpr int kDefaultRefreshHz = 60;
 // How often the title's frame rate is measured.
 constexpr DWORD kRateWindowMs = 500;
+// Pixels of the caption beside its icon, buttons and frame that no title
+// text goes into.
+constexpr int kCaptionMargin = 8;
 // Share of the screen a window may cover at most.
 constexpr double kMaxScreenShare = 0.9;
 
@@ -158,6 +161,12 @@ class Win32LiveWindow final : public LiveWindow {
   void setNote(const char* text) noexcept override {
     std::lock_guard guard(inputLock_);
     std::snprintf(note_.data(), note_.size(), "%s", text);
+    titleDue_.store(true);
+  }
+
+  void setTitle(const char* text) noexcept override {
+    std::lock_guard guard(inputLock_);
+    std::snprintf(title_.data(), title_.size(), "%s", text);
     titleDue_.store(true);
   }
 
@@ -299,18 +308,54 @@ class Win32LiveWindow final : public LiveWindow {
   }
 
   void updateTitle(const IsimBufferInfo& info) noexcept {
-    char frame[16] = "-";
-    if (frameNumber_) std::snprintf(frame, sizeof frame, "%u", *frameNumber_);
     std::array<char, 128> note{};
+    std::array<char, 256> title{};
     {
       std::lock_guard guard(inputLock_);
       note = note_;
+      title = title_;
     }
-    char title[256];
-    std::snprintf(title, sizeof title, "Display %d: %d x %d %s, %.1f fps, frame %s%s%s", displayId_, info.width,
+    if (title[0] != '\0') {
+      fitToCaption(title.data());
+      SetWindowTextA(window_.load(), title.data());
+      return;
+    }
+    char frame[16] = "-";
+    if (frameNumber_) std::snprintf(frame, sizeof frame, "%u", *frameNumber_);
+    char own[256];
+    std::snprintf(own, sizeof own, "Display %d: %d x %d %s, %.1f fps, frame %s%s%s", displayId_, info.width,
                   info.height, displayFormatName(info.bits, info.bands, info.colorAllocation != 0), framesPerSecond_,
                   frame, note[0] != '\0' ? " | " : "", note.data());
-    SetWindowTextA(window_.load(), title);
+    SetWindowTextA(window_.load(), own);
+  }
+
+  // Leaves out the last " | " section of `title` while the caption font
+  // draws it wider than the caption's room: the window less its icon and
+  // three buttons.
+  void fitToCaption(char* title) const noexcept {
+    HWND window = window_.load();
+    RECT rect{};
+    if (!GetWindowRect(window, &rect)) return;
+    const int room = rect.right - rect.left - GetSystemMetrics(SM_CXSMICON) - 3 * GetSystemMetrics(SM_CXSIZE) -
+                     2 * GetSystemMetrics(SM_CXFRAME) - kCaptionMargin;
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+    HDC context = GetDC(window);
+    if (context == nullptr) return;
+    HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+    HGDIOBJ previous = font != nullptr ? SelectObject(context, font) : nullptr;
+    for (;;) {
+      SIZE size{};
+      if (!GetTextExtentPoint32A(context, title, static_cast<int>(std::strlen(title)), &size) || size.cx <= room) break;
+      char* cut = nullptr;
+      for (char* at = std::strstr(title, " | "); at != nullptr; at = std::strstr(at + 1, " | ")) cut = at;
+      if (cut == nullptr) break;
+      *cut = '\0';
+    }
+    if (previous != nullptr) SelectObject(context, previous);
+    if (font != nullptr) DeleteObject(font);
+    ReleaseDC(window, context);
   }
 
   void paint(HWND window) noexcept {
@@ -379,11 +424,12 @@ class Win32LiveWindow final : public LiveWindow {
   std::atomic<HWND> window_{nullptr};  // the window thread writes, any thread reads
   std::atomic<bool> titleDue_{true};   // any thread sets, the window thread takes
 
-  mutable std::mutex inputLock_;  // guards keys_, keyFirst_, keyCount_, note_ (the window thread and callers)
+  mutable std::mutex inputLock_;  // guards keys_, keyFirst_, keyCount_, note_, title_ (the window thread and callers)
   std::array<int32_t, 32> keys_{};
   size_t keyFirst_ = 0;
   size_t keyCount_ = 0;
   std::array<char, 128> note_{};
+  std::array<char, 256> title_{};
 
   // Closed in reverse: the thread's handle first, once it has ended.
   OwnedHandle stop_;

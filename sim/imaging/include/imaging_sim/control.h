@@ -95,6 +95,11 @@ ISIM_EXPORT int32_t IsimDisplayKey(int32_t displayId);
 /* Text the window's title shows after its own (cut to 127 bytes); 0, or -1
  * when the display has no window. */
 ISIM_EXPORT int32_t IsimSetDisplayNote(int32_t displayId, const char* text);
+/* The window's whole title in place of its own and the note (cut to 255
+ * bytes; an empty text gives its own back). Sections of the text separated
+ * by " | " are left out from the end while the title is wider than the
+ * window's caption has room for. 0, or -1 when the display has no window. */
+ISIM_EXPORT int32_t IsimSetDisplayTitle(int32_t displayId, const char* text);
 /* Saves what the screen shows of the display's window, frame and title
  * included, as an RGB PNG; 0, or -1 when it has none or cannot. */
 ISIM_EXPORT int32_t IsimSaveDisplayScreenshot(int32_t displayId, const char* path);
