@@ -65,6 +65,25 @@ class AppContext {
   // frame.
   void endWaitsForRelease() noexcept;
 
+  // One call more or less in flight on the context (ContextCall, and a
+  // release handed to a hook thread until it has ended); the context is
+  // deleted only once none is.
+  void enterCall() noexcept { callsInFlight.fetch_add(1); }
+  void leaveCall() noexcept { callsInFlight.fetch_sub(1); }
+  [[nodiscard]] bool hasCallsInFlight() const noexcept { return callsInFlight.load() != 0; }
+  // IMappFreeDefault: what to release with the context, before the context
+  // is handed to the thread that destroys it.
+  void setRetiredSet(const ApplicationSet& set) noexcept { retiredSet = set; }
+
+  // Test seams: the camera manager (null before the first allocation), the
+  // band pool (null while none runs) and a digitizer's slot.
+  [[nodiscard]] CameraManager* cameraManagerForTesting() noexcept { return cameraManager.get(); }
+  [[nodiscard]] RowBandPool* bandPoolForTesting() noexcept { return bandPool.get(); }
+  [[nodiscard]] DigitizerSlot& digitizerForTesting(int32_t digitizerId) noexcept { return digitizers[digitizerId]; }
+
+ private:
+  friend class DigitizerCall;
+
   std::unique_ptr<CameraManager> cameraManager;
   // The workers that process large frames in bands: started with the first
   // digitizer whose frames gain from them (none on a one-processor machine),
@@ -78,9 +97,6 @@ class AppContext {
   // What IMappFreeDefault asked to release; written before the context is
   // handed to the thread that destroys it.
   ApplicationSet retiredSet;
-
- private:
-  friend class DigitizerCall;
 
   // A digitizer gate: kGateInUse from allocation to the end of the release,
   // kGateOpen while calls are accepted, plus kGateCall per call in flight.

@@ -95,7 +95,7 @@ extern "C" void VT_CALL IMappFreeDefault(int32_t applicationId, int32_t systemId
     if (!fromCallback) vortane::awaitRetiredContexts();
     return;
   }
-  context->retiredSet = {applicationId, systemId, displayId, digitizerId, imageId};
+  context->setRetiredSet({applicationId, systemId, displayId, digitizerId, imageId});
   if (!fromCallback) {
     vortane::destroyRetiredContext(context);
     return;

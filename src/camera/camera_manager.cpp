@@ -360,6 +360,10 @@ CameraSlot* CameraManager::slot(int32_t cameraIndex) noexcept {
   return cameraIndex < 0 || cameraIndex >= kCameraSlotCount ? nullptr : &slots[cameraIndex];
 }
 
+const CameraSlot* CameraManager::slot(int32_t cameraIndex) const noexcept {
+  return cameraIndex < 0 || cameraIndex >= kCameraSlotCount ? nullptr : &slots[cameraIndex];
+}
+
 int32_t CameraManager::checkSlot(int32_t cameraIndex) const noexcept {
   if (cameraIndex < 0 || cameraIndex >= kCameraSlotCount) return status::kInvalidArgument;
   return slots[cameraIndex].inUse ? status::kOk : status::kSlotNotOpen;

@@ -125,9 +125,11 @@ class CameraManager {
   // The slot of a camera index, for tests and the layers above; null
   // outside 0..63.
   CameraSlot* slot(int32_t cameraIndex) noexcept;
+  const CameraSlot* slot(int32_t cameraIndex) const noexcept;
   // The slot check: -7 outside 0..63, -10001 when the slot is not in use.
   int32_t checkSlot(int32_t cameraIndex) const noexcept;
 
+ private:
   // Declared in teardown order: the slots' cameras close first, then the
   // interface, then the transport layer.
   TransportLayerHandle transportLayer;
@@ -135,7 +137,6 @@ class CameraManager {
   bool opened = false;
   CameraSlot slots[kCameraSlotCount];
 
- private:
   int32_t openFirstInterface() noexcept;
   // Stops the slot's acquisition thread and executes the camera's
   // acquisition stop.

@@ -52,7 +52,7 @@ int32_t gate(const CameraManager& manager, int32_t cameraIndex, FeatureId id, co
   if (const int32_t status = manager.checkSlot(cameraIndex); status < 0) return status;
   row = reachedRow(id, family);
   if (row == nullptr) return status::kInvalidArgument;
-  features = manager.slots[cameraIndex].featureAccess.get();
+  features = manager.slot(cameraIndex)->featureAccess.get();
   return status::kOk;
 }
 

@@ -173,7 +173,7 @@ TEST_F(ContinuousGrab, EachFrameMakesAtMostThreeOneAndTwoSystemEventCalls) {
       platform::ScopedLock guard(slot.grabLock);
       s.grab = slot.grabThread.eventCallsForTesting();
     }
-    s.acquisition = context().cameraManager->slots[slot.cameraIndex].threadHandle.eventCallsForTesting();
+    s.acquisition = context().cameraManagerForTesting()->slot(slot.cameraIndex)->threadHandle.eventCallsForTesting();
     s.hook = slot.hookThread.eventCallsForTesting();
     IsimBufferInfo info{};
     IsimGetBufferInfo(buffer_, &info);
