@@ -1,7 +1,7 @@
 // POSIX implementation of the kernel layer, for the native builds. The
-// events (kernel_events.cpp) sleep on a mutex and a condition variable, so
-// that the handoffs between threads have the same happens-before edges as
-// Win32 events and thread ends.
+// system events are those of system_events.h over a mutex and a condition
+// variable, so that the handoffs between threads have the same
+// happens-before edges as Win32 events and thread ends.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -13,8 +13,36 @@
 #include <new>
 
 #include "platform/kernel_common.h"
+#include "platform/system_events.h"
 
 namespace vortane::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The condition variable of the system events (system_events.h), which
+// sleeps on their EventLock, a mutex.
+struct PosixSync {
+  using Condition = std::condition_variable;
+  using Deadline = Clock::time_point;
+
+  static Deadline deadlineAfter(uint32_t milliseconds) {
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+  }
+  static void wakeOne(Condition& condition) { condition.notify_one(); }
+  static void wakeAll(Condition& condition) { condition.notify_all(); }
+  template <class Done>
+  static bool sleepUntil(Condition& condition, system_events::Hold& hold, bool infinite, Deadline deadline,
+                         Done done) {
+    if (!infinite) return condition.wait_until(hold, deadline, done);
+    condition.wait(hold, done);
+    return true;
+  }
+};
+
+}  // namespace
+
+struct SystemEvent : system_events::EventCore<PosixSync> {};
 
 struct ThreadState {
   ThreadEntry entry = nullptr;
@@ -56,30 +84,22 @@ void* threadTrampoline(void* raw) {
 
 }  // namespace
 
-// ---- Events: the condition variable, which sleeps on a mutex ----
+// ---- System events ----
 
-namespace {
-using Clock = std::chrono::steady_clock;
-}  // namespace
+SystemEvent* createSystemEvent() noexcept { return new (std::nothrow) SystemEvent; }
 
-uint64_t deadlineAfter(uint32_t milliseconds) noexcept {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
+void destroySystemEvent(SystemEvent* event) noexcept { delete event; }
+
+void setSystemEvent(SystemEvent* event) noexcept { system_events::set<PosixSync>(*event); }
+
+void resetSystemEvent(SystemEvent* event) noexcept { system_events::reset<PosixSync>(*event); }
+
+bool waitSystemEvent(SystemEvent* event, uint32_t milliseconds) noexcept {
+  return system_events::wait<PosixSync>(*event, milliseconds);
 }
 
-void wakeOne(EventCondition& condition) noexcept { condition.notify_one(); }
-
-void wakeAll(EventCondition& condition) noexcept { condition.notify_all(); }
-
-bool sleepOnce(EventCondition& condition, EventHold& hold, bool infinite, uint64_t deadline) noexcept {
-  if (infinite) {
-    condition.wait(hold);
-    return true;
-  }
-  const Clock::time_point until{std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(deadline))};
-  if (Clock::now() >= until) return false;
-  condition.wait_until(hold, until);
-  return true;
+int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept {
+  return system_events::waitAny<PosixSync>(events, count, milliseconds);
 }
 
 // ---- Thread ----

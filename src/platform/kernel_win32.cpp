@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/kernel_common.h"
+#include "platform/system_events.h"
 
 namespace vortane::platform {
 
@@ -22,6 +23,44 @@ struct ThreadState {
 struct LockState {
   CRITICAL_SECTION section;
 };
+
+namespace {
+
+// The condition variable of the system events (system_events.h), which
+// sleeps on their EventLock, a slim reader/writer lock. Under Wine each call
+// on a kernel object's event is a round trip to the Wine server (tens of
+// microseconds); these wait and wake in the process.
+struct Win32Sync {
+  struct Condition {
+    CONDITION_VARIABLE variable = CONDITION_VARIABLE_INIT;
+  };
+  using Deadline = ULONGLONG;  // GetTickCount64
+
+  static Deadline deadlineAfter(uint32_t milliseconds) { return GetTickCount64() + milliseconds; }
+  static void wakeOne(Condition& condition) { WakeConditionVariable(&condition.variable); }
+  static void wakeAll(Condition& condition) { WakeAllConditionVariable(&condition.variable); }
+  // Sleeps again after every wake-up, spurious ones included, for what is
+  // left of the time.
+  template <class Done>
+  static bool sleepUntil(Condition& condition, system_events::Hold& hold, bool infinite, Deadline deadline,
+                         Done done) {
+    const auto held = reinterpret_cast<PSRWLOCK>(&hold.mutex()->word);
+    while (!done()) {
+      DWORD wait = INFINITE;
+      if (!infinite) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return false;
+        wait = static_cast<DWORD>(deadline - now);
+      }
+      SleepConditionVariableSRW(&condition.variable, held, wait, 0);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+struct SystemEvent : system_events::EventCore<Win32Sync> {};
 
 namespace {
 
@@ -56,38 +95,28 @@ HMODULE referenceOwnImage() noexcept {
 
 }  // namespace
 
-// ---- Events: a CONDITION_VARIABLE over a slim reader/writer lock ----
-// Under Wine each call on a kernel object's event is a round trip to the
-// Wine server (tens of microseconds); these wait and wake in the process.
+// ---- System events ----
 
 static_assert(sizeof(EventLock::word) == sizeof(SRWLOCK));
-static_assert(sizeof(EventCondition::word) == sizeof(CONDITION_VARIABLE));
 
 void EventLock::lock() noexcept { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&word)); }
 
 void EventLock::unlock() noexcept { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&word)); }
 
-namespace {
-PCONDITION_VARIABLE variableOf(EventCondition& condition) {
-  return reinterpret_cast<PCONDITION_VARIABLE>(&condition.word);
+SystemEvent* createSystemEvent() noexcept { return new (std::nothrow) SystemEvent; }
+
+void destroySystemEvent(SystemEvent* event) noexcept { delete event; }
+
+void setSystemEvent(SystemEvent* event) noexcept { system_events::set<Win32Sync>(*event); }
+
+void resetSystemEvent(SystemEvent* event) noexcept { system_events::reset<Win32Sync>(*event); }
+
+bool waitSystemEvent(SystemEvent* event, uint32_t milliseconds) noexcept {
+  return system_events::wait<Win32Sync>(*event, milliseconds);
 }
-}  // namespace
 
-uint64_t deadlineAfter(uint32_t milliseconds) noexcept { return GetTickCount64() + milliseconds; }
-
-void wakeOne(EventCondition& condition) noexcept { WakeConditionVariable(variableOf(condition)); }
-
-void wakeAll(EventCondition& condition) noexcept { WakeAllConditionVariable(variableOf(condition)); }
-
-bool sleepOnce(EventCondition& condition, EventHold& hold, bool infinite, uint64_t deadline) noexcept {
-  DWORD wait = INFINITE;
-  if (!infinite) {
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return false;
-    wait = static_cast<DWORD>(deadline - now);
-  }
-  SleepConditionVariableSRW(variableOf(condition), reinterpret_cast<PSRWLOCK>(&hold.mutex()->word), wait, 0);
-  return true;
+int waitAnySystemEvent(SystemEvent* const* events, int count, uint32_t milliseconds) noexcept {
+  return system_events::waitAny<Win32Sync>(events, count, milliseconds);
 }
 
 // ---- Thread ----

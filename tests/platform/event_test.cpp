@@ -170,7 +170,8 @@ TEST(WaitForAnyTest, NothingToWaitOnNeverBlocks) {
 }
 
 // The calls into the system's events, as the layer's own threads count
-// them: only a wait that blocks and a set with a waiter reach the system.
+// them: only a wait that blocks, a set with a waiter and the reset of a
+// system event so signalled reach the system.
 struct CountedSteps {
   Event* event;
   void (*steps)(Event&);
@@ -233,11 +234,11 @@ TEST(EventTest, ASetWakesABlockedWaiterThroughTheSystemEvent) {
   // The waiter counts its wait just before it blocks.
   for (int i = 0; i < 5000 && waiter.eventCallsForTesting() == 0; ++i) sleepMs(1);
   ASSERT_EQ(waiter.eventCallsForTesting(), 1u);
-  // The set wakes the waiter through the system (whether it blocked already
-  // or is about to); the resets after it only clear the flag.
+  // The set reaches the system event (whether the waiter blocked already or
+  // is about to), so the reset after it does too; the second reset does not.
   EXPECT_EQ(systemCallsOf(event, [](Event& e) { e.set(); }), 1u);
   ASSERT_TRUE(joinThread(waiter));
-  EXPECT_EQ(systemCallsOf(event, [](Event& e) { e.reset(), e.reset(); }), 0u);
+  EXPECT_EQ(systemCallsOf(event, [](Event& e) { e.reset(), e.reset(); }), 1u);
   uint32_t code = 1;
   EXPECT_TRUE(waiter.exitCode(code));
   EXPECT_EQ(code, 0u);
