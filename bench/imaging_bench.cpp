@@ -17,7 +17,7 @@
 
 #include "imaging/frame_transforms.h"
 #include "imaging/image_kind.h"
-#include "imaging/row_band_pool.h"
+#include "grab/row_band_pool.h"
 #include "support/imaging/transform_path_lookup.h"
 #include "source_bytes.h"
 

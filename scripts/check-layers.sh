@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails on any upward include. The layers, bottom to top, are those of
 # docs/architecture.md; a file may include files of its own layer and of the
-# layers below it, and nothing else of the tree.
+# layers below it, and nothing else of the tree. The image kernels of
+# src/imaging/ start no thread and call nothing of the system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,6 +46,18 @@ while IFS= read -r file; do
     failures=$((failures + 1))
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find include/vortane src -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | sort)
+
+# The image kernels are pure: no threads, locks, events or clocks, and no
+# call into the system, neither through the kernel layer nor directly.
+kernel_forbidden='platform/|windows\.h|pthread\.h|unistd\.h|time\.h|^(thread|mutex|shared_mutex|condition_variable|future|atomic|semaphore|latch|barrier|stop_token|chrono|ctime)$'
+while IFS= read -r file; do
+  while IFS= read -r included; do
+    if printf '%s\n' "$included" | grep -Eq "$kernel_forbidden"; then
+      echo "not a pure kernel: $file includes $included (threads and system calls belong outside src/imaging/)"
+      failures=$((failures + 1))
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1/p' "$file")
+done < <(find src/imaging -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if [ "$failures" -ne 0 ]; then
   echo "layers: $failures problem(s)"

@@ -4,7 +4,6 @@
 
 #include "base/status.h"
 #include "grab/frame_pipeline.h"
-#include "grab/grab.h"
 
 namespace vortane {
 
@@ -35,24 +34,15 @@ int32_t AppContext::checkDigitizer(int32_t digitizerId) const noexcept {
   return status::kOk;
 }
 
-int32_t AppContext::grab(int32_t digitizerId, int32_t bufferId) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  return check != status::kOk ? check : grabOnce(digitizers[digitizerId], *cameraManager, bufferId);
+DigitizerCall::DigitizerCall(AppContext& context, int32_t digitizerId) noexcept
+    : context_(context), digitizerId_(digitizerId) {
+  status_ = context_.enterDigitizer(digitizerId);
+  entered_ = status_ == status::kOk;
+  if (entered_) status_ = context_.checkDigitizer(digitizerId);
 }
 
-int32_t AppContext::grabWait(int32_t digitizerId, int32_t waitType) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  return check != status::kOk ? check : waitForGrab(digitizers[digitizerId], *cameraManager, waitType);
-}
-
-int32_t AppContext::grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  return check != status::kOk ? check : startContinuousGrab(digitizers[digitizerId], *cameraManager, bufferId);
-}
-
-int32_t AppContext::halt(int32_t digitizerId) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  return check != status::kOk ? check : haltContinuousGrab(digitizers[digitizerId]);
+DigitizerCall::~DigitizerCall() {
+  if (entered_) context_.leaveDigitizer(digitizerId_);
 }
 
 int32_t AppContext::ensureCameraManager() noexcept {

@@ -1,8 +1,9 @@
-// The process-wide context: the camera manager and the 64 digitizers, and
-// every digitizer operation the exports forward to. Each operation returns a
-// signed status (0 or positive success) and never throws.
+// The process-wide context: the camera manager and the 64 digitizers, their
+// allocation and release, and the one gate of the calls on a digitizer.
+// Each operation returns a signed status (0 or positive success) and never
+// throws.
 //
-// Calls on a digitizer pass its gate (DigitizerCall): once a release has
+// Calls on a digitizer pass its one gate (DigitizerCall): once a release has
 // begun, the gate is shut, every later call on that digitizer answers
 // -10000, and the release waits for the calls already in flight before it
 // stops the digitizer's threads. A hook callback never waits for a callback:
@@ -19,7 +20,7 @@
 
 #include "camera/camera_manager.h"
 #include "digitizer/digitizer_slot.h"
-#include "imaging/row_band_pool.h"
+#include "grab/row_band_pool.h"
 
 namespace vortane {
 
@@ -39,21 +40,11 @@ class AppContext {
   AppContext() noexcept;
   // Releases every digitizer still allocated, then the camera manager. Not
   // on a thread that a callback of this context runs on.
-  virtual ~AppContext();
+  ~AppContext();
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
   [[nodiscard]] bool valid() const noexcept { return lifecycleLock.valid(); }
-
-  // The digitizer's gate: 0 and one more call in flight, or -7 outside
-  // 0..63, -10000 when not allocated or being released. Every 0 is matched
-  // by one leaveDigitizer.
-  int32_t enterDigitizer(int32_t digitizerId) noexcept;
-  void leaveDigitizer(int32_t digitizerId) noexcept;
-
-  // The digitizer check with which the digitizer calls begin, inside the
-  // gate: -7 outside 0..63, -10000 not allocated, -10003 no camera manager.
-  int32_t checkDigitizer(int32_t digitizerId) const noexcept;
 
   // Allocation and release (digitizer_allocation.cpp).
   int32_t allocDigitizer(int32_t systemId, int32_t digitizerNumber, int32_t* digitizerId) noexcept;
@@ -66,19 +57,6 @@ class AppContext {
   // digitizer, the display, the system and the application of retiredSet.
   void releaseApplicationSet() noexcept;
 
-  // Hooks (hooks.cpp).
-  int32_t hookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback, void* userData) noexcept;
-
-  // Grabs: the digitizer check, then the grab layer (grab/grab.h).
-  int32_t grab(int32_t digitizerId, int32_t bufferId) noexcept;
-  int32_t grabWait(int32_t digitizerId, int32_t waitType) noexcept;
-  int32_t grabContinuous(int32_t digitizerId, int32_t bufferId) noexcept;
-  int32_t halt(int32_t digitizerId) noexcept;
-
-  // Control and inquire: the digitizer check, then the control layer (control/).
-  int32_t control(int32_t digitizerId, int32_t controlType, double value) noexcept;
-  int32_t inquire(int32_t digitizerId, int32_t inquireType, void* result) noexcept;
-
   // On a digitizer's own hook thread, when a callback asked for the
   // digitizer's release: carries it out (hooks.cpp, on the quit event).
   void releaseFromHookThread(DigitizerSlot& slot) noexcept;
@@ -90,6 +68,25 @@ class AppContext {
   // flight: asks every grab to stop and ends every fetch that waits for a
   // frame.
   void endWaitsForRelease() noexcept;
+
+  // One call more or less in flight on the context (ContextCall, and a
+  // release handed to a hook thread until it has ended); the context is
+  // deleted only once none is.
+  void enterCall() noexcept { callsInFlight.fetch_add(1); }
+  void leaveCall() noexcept { callsInFlight.fetch_sub(1); }
+  [[nodiscard]] bool hasCallsInFlight() const noexcept { return callsInFlight.load() != 0; }
+  // IMappFreeDefault: what to release with the context, before the context
+  // is handed to the thread that destroys it.
+  void setRetiredSet(const ApplicationSet& set) noexcept { retiredSet = set; }
+
+  // Test seams: the camera manager (null before the first allocation), the
+  // band pool (null while none runs) and a digitizer's slot.
+  [[nodiscard]] CameraManager* cameraManagerForTesting() noexcept { return cameraManager.get(); }
+  [[nodiscard]] RowBandPool* bandPoolForTesting() noexcept { return bandPool.get(); }
+  [[nodiscard]] DigitizerSlot& digitizerForTesting(int32_t digitizerId) noexcept { return digitizers[digitizerId]; }
+
+ private:
+  friend class DigitizerCall;
 
   std::unique_ptr<CameraManager> cameraManager;
   // The workers that process large frames in bands: started with the first
@@ -105,7 +102,6 @@ class AppContext {
   // handed to the thread that destroys it.
   ApplicationSet retiredSet;
 
- private:
   // A digitizer gate: kGateInUse from allocation to the end of the release,
   // kGateOpen while calls are accepted, plus kGateCall per call in flight.
   static constexpr uint32_t kGateInUse = 1;
@@ -119,6 +115,30 @@ class AppContext {
   platform::CriticalSection lifecycleLock;
   std::atomic<uint32_t> gates[kDigitizerCount] = {};
 
+  // The digitizer's gate: 0 and one more call in flight, or -7 outside
+  // 0..63, -10000 when not allocated or being released. Every 0 is matched
+  // by one leaveDigitizer.
+  int32_t enterDigitizer(int32_t digitizerId) noexcept;
+  void leaveDigitizer(int32_t digitizerId) noexcept;
+  // The digitizer check, inside the gate: -7 outside 0..63, -10000 not
+  // allocated, -10003 no camera manager.
+  int32_t checkDigitizer(int32_t digitizerId) const noexcept;
+
+  // What a digitizer's allocation does with its buffers once they exist and
+  // before the slot is filled: use(buffers, argument); null: nothing.
+  struct BuffersMade {
+    void (*use)(const int32_t* buffers, void* argument) noexcept = nullptr;
+    void* argument = nullptr;
+  };
+  // The allocation IMdigAlloc and IMappAllocDefault share, under
+  // lifecycleLock once the camera count allows digitizer `number`: opens
+  // its camera, allocates `bufferCount` imaging-library buffers on
+  // `systemId` (the last two become the hook buffers), hands them to
+  // `made`, fills the slot, gives it the band pool if `bandPool`, and opens
+  // its gate. A failure closes the camera and frees the buffers made, in
+  // that order. The trigger-source read's status, or the failing step's.
+  int32_t allocateSlot(int32_t number, int32_t systemId, int32_t* buffers, int bufferCount, BuffersMade made,
+                       bool bandPool) noexcept;
   // Creates the camera manager on first use and opens it.
   int32_t ensureCameraManager() noexcept;
   // The band pool for a digitizer of frames of `frameSize` bytes, started
@@ -146,6 +166,31 @@ class AppContext {
   // thread, or the grab's last pass) answers -8 at once instead of waiting
   // out the grab time-out.
   void endWaitsOf(DigitizerSlot& slot) noexcept;
+};
+
+// A call on one digitizer, admitted by its one gate: the digitizer's gate
+// (a release waits for the calls it has admitted) and then the digitizer
+// check. When admitted, the call has the digitizer's slot and the camera
+// manager for its length; status() is 0, or else the refusal: -7 outside
+// 0..63, -10000 not allocated or being released, -10003 no camera manager.
+class [[nodiscard]] DigitizerCall {
+ public:
+  DigitizerCall(AppContext& context, int32_t digitizerId) noexcept;
+  ~DigitizerCall();
+  DigitizerCall(const DigitizerCall&) = delete;
+  DigitizerCall& operator=(const DigitizerCall&) = delete;
+
+  [[nodiscard]] explicit operator bool() const noexcept { return status_ == 0; }
+  [[nodiscard]] int32_t status() const noexcept { return status_; }
+  // Only once admitted.
+  [[nodiscard]] DigitizerSlot& slot() const noexcept { return context_.digitizers[digitizerId_]; }
+  [[nodiscard]] CameraManager& cameras() const noexcept { return *context_.cameraManager; }
+
+ private:
+  AppContext& context_;
+  int32_t digitizerId_;
+  bool entered_ = false;  // passed the gate: leaves it at the end
+  int32_t status_ = 0;
 };
 
 // The current context; null while none exists or while the last one is

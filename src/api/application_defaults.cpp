@@ -35,27 +35,16 @@ int32_t AppContext::allocDefault(int32_t initFlag, int32_t* applicationId, int32
   result = manager.countCameras(cameraCount);
   if (result < 0 || cameraCount == 0) return result;
 
-  DigitizerCamera camera;
-  result = openDigitizerCamera(manager, 0, camera);
-  if (result < 0) return result;
-
-  // The image buffer, then the two hook buffers.
+  // The image buffer, shown on the display, then the two hook buffers.
   int32_t buffers[3] = {0, 0, 0};
-  if (!allocateImageBuffers(camera, *systemId, buffers, 3)) {
-    manager.closeCamera(camera.cameraIndex);
-    return status::kAllocationFailed;
-  }
-  ImgSelectDisplay(*displayId, buffers[0]);
-  result = fillDigitizerSlot(digitizers[0], *this, 0, camera, buffers + 1);
-  if (result < 0) {
-    manager.closeCamera(camera.cameraIndex);
-    freeImageBuffers(buffers, 3);
-    return result;
-  }
-  openGate(0);
+  const auto showImage = [](const int32_t* made, void* display) noexcept {
+    ImgSelectDisplay(*static_cast<int32_t*>(display), made[0]);
+  };
+  result = allocateSlot(0, *systemId, buffers, 3, {showImage, displayId}, false);
+  if (result < 0) return result;
   *digitizerId = 0;
   *imageId = buffers[0];
-  return camera.triggerSourceStatus;
+  return result;
 }
 
 void AppContext::releaseApplicationSet() noexcept {

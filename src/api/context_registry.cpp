@@ -20,11 +20,11 @@ std::atomic<int32_t> gRetiringContexts{0};
 ContextCall::ContextCall() noexcept {
   const std::lock_guard<std::mutex> hold(gRegistryLock);
   context_ = gAppContext.load();
-  if (context_ != nullptr) context_->callsInFlight.fetch_add(1);
+  if (context_ != nullptr) context_->enterCall();
 }
 
 ContextCall::~ContextCall() {
-  if (context_ != nullptr) context_->callsInFlight.fetch_sub(1);
+  if (context_ != nullptr) context_->leaveCall();
 }
 
 ContextCall ContextCall::forAllocation(Found& found) noexcept {
@@ -48,7 +48,7 @@ ContextCall ContextCall::forAllocation(Found& found) noexcept {
     found = Found::Created;
     gAppContext.store(context);
   }
-  context->callsInFlight.fetch_add(1);
+  context->enterCall();
   return ContextCall(context);
 }
 
@@ -61,7 +61,7 @@ AppContext* retireContext() noexcept {
 
 void destroyRetiredContext(AppContext* context, DigitizerSlot* hookThreadSlot) noexcept {
   context->endWaitsForRelease();
-  while (context->callsInFlight.load() != 0) {
+  while (context->hasCallsInFlight()) {
     if (hookThreadSlot != nullptr && context->isReleaseHandedOver(*hookThreadSlot)) {
       context->releaseFromHookThread(*hookThreadSlot);
       continue;

@@ -3,6 +3,7 @@
 #include "api/app_context.h"
 #include "api/digitizer_setup.h"
 #include "api/hooks.h"
+#include "base/scope_exit.h"
 #include "base/status.h"
 #include "grab/grab.h"
 
@@ -23,24 +24,32 @@ int32_t AppContext::allocDigitizer(int32_t systemId, int32_t digitizerNumber, in
   if (result < 0) return result;
   if (cameraCount <= static_cast<uint32_t>(digitizerNumber)) return status::kWrongState;
 
-  DigitizerCamera camera;
-  result = openDigitizerCamera(manager, digitizerNumber, camera);
-  if (result < 0) return result;
-
   int32_t buffers[2] = {0, 0};
-  if (!allocateImageBuffers(camera, systemId, buffers, 2)) {
+  result = allocateSlot(digitizerNumber, systemId, buffers, 2, {}, true);
+  if (result >= 0 && digitizerId != nullptr) *digitizerId = digitizerNumber;
+  return result;
+}
+
+int32_t AppContext::allocateSlot(int32_t number, int32_t systemId, int32_t* buffers, int bufferCount,
+                                 BuffersMade made, bool bandPool) noexcept {
+  CameraManager& manager = *cameraManager;
+  DigitizerCamera camera;
+  int32_t result = openDigitizerCamera(manager, number, camera);
+  if (result < 0) return result;
+  bool buffersMade = false;
+  ScopeExit rollback([&] {
     manager.closeCamera(camera.cameraIndex);
-    return status::kAllocationFailed;
-  }
-  result = fillDigitizerSlot(slot, *this, digitizerNumber, camera, buffers);
-  if (result < 0) {
-    manager.closeCamera(camera.cameraIndex);
-    freeImageBuffers(buffers, 2);
-    return result;
-  }
-  slot.bandPool = bandPoolFor(slot.frameSize);
-  openGate(digitizerNumber);
-  if (digitizerId != nullptr) *digitizerId = digitizerNumber;
+    if (buffersMade) freeImageBuffers(buffers, bufferCount);
+  });
+  if (!allocateImageBuffers(camera, systemId, buffers, bufferCount)) return status::kAllocationFailed;
+  buffersMade = true;
+  if (made.use != nullptr) made.use(buffers, made.argument);
+  DigitizerSlot& slot = digitizers[number];
+  result = fillDigitizerSlot(slot, *this, number, camera, buffers + bufferCount - 2);
+  if (result < 0) return result;
+  rollback.dismiss();
+  if (bandPool) slot.bandPool = bandPoolFor(slot.frameSize);
+  openGate(number);
   return camera.triggerSourceStatus;
 }
 

@@ -32,7 +32,7 @@ int32_t openDigitizerCamera(CameraManager& manager, int32_t deviceIndex, Digitiz
   }
   // The camera's sizes are outside input: the frame size must fit 32 bits
   // and agree with the frame buffer the camera slot was opened with.
-  const int64_t frameSize = int64_t{camera.width} * camera.height * camera.kind->bytesPerPixel;
+  const int64_t frameSize = int64_t{camera.width} * camera.height * camera.kind->facts.pixelBytes;
   if (result >= 0 && (camera.width <= 0 || camera.height <= 0 || frameSize > INT32_MAX ||
                       frameSize != manager.slot(cameraIndex)->frameSize)) {
     result = status::kUnsupported;
@@ -51,11 +51,12 @@ int32_t openDigitizerCamera(CameraManager& manager, int32_t deviceIndex, Digitiz
 namespace {
 
 int32_t allocateImageBuffer(const ImageKindInfo& kind, int32_t systemId, int32_t width, int32_t height) noexcept {
+  const ImageKindFacts& facts = kind.facts;
   int32_t id = 0;
-  if (kind.colorBuffer) {
-    ImgAllocBufferColor(systemId, kind.bands, width, height, kind.bits, kind.attribute, &id);
+  if (facts.colourBuffer) {
+    ImgAllocBufferColor(systemId, facts.bands, width, height, facts.sampleBits, kind.attribute, &id);
   } else {
-    ImgAllocBuffer2d(systemId, width, height, kind.bits, kind.attribute, &id);
+    ImgAllocBuffer2d(systemId, width, height, facts.sampleBits, kind.attribute, &id);
   }
   return id;
 }
@@ -70,10 +71,12 @@ bool allocateImageBuffers(const DigitizerCamera& camera, int32_t systemId, int32
       return false;
     }
   }
-  if (camera.kind->tenBitRange) {
+  // A 16-bit buffer shows the range of its samples, up to one past the
+  // largest.
+  if (camera.kind->facts.sampleBits == 16) {
     for (int i = 0; i < count; ++i) {
       ImgSetBufferSetting(bufferIds[i], imaging_abi::kSettingOffset, 0.0);
-      ImgSetBufferSetting(bufferIds[i], imaging_abi::kSettingMaximum, 1024.0);
+      ImgSetBufferSetting(bufferIds[i], imaging_abi::kSettingMaximum, sampleRangeEnd(camera.kind->facts));
     }
   }
   for (int i = 0; i < count; ++i) ImgFillBuffer(bufferIds[i], 255.0);
@@ -100,7 +103,7 @@ int32_t fillDigitizerSlot(DigitizerSlot& slot, AppContext& context, int32_t digi
   slot.width = camera.width;
   slot.height = camera.height;
   slot.frameSize = camera.frameSize;
-  slot.imageKind = camera.kind->imageKind;
+  slot.imageKind = camera.kind->facts.kind;
   slot.cameraIndex = camera.cameraIndex;
   slot.triggerMode = VT_OFF;
   slot.triggerSourceCode = camera.triggerSourceCode;

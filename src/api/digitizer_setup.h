@@ -32,7 +32,7 @@ int32_t openDigitizerCamera(CameraManager& manager, int32_t deviceIndex, Digitiz
 
 // Allocates `count` buffers of the camera's kind on `systemId`, in order; if
 // one fails, frees those already made (in allocation order) and answers
-// false. Then sets the 10-bit range on 16-bit buffers and fills each with
+// false. Then sets the samples' range on 16-bit buffers and fills each with
 // 255.0.
 bool allocateImageBuffers(const DigitizerCamera& camera, int32_t systemId, int32_t* bufferIds, int count) noexcept;
 void freeImageBuffers(const int32_t* bufferIds, int count) noexcept;

@@ -6,25 +6,29 @@
 #include "api/context_registry.h"
 #include "api/hooks.h"
 #include "base/status.h"
+#include "control/digitizer_settings.h"
+#include "grab/grab.h"
 #include "platform/abi/imaging_abi.h"
 #include "vortane/vortane.h"
 
 using vortane::AppContext;
+using vortane::CameraManager;
 using vortane::ContextCall;
+using vortane::DigitizerSlot;
 namespace status = vortane::status;
 
 namespace {
 
-// Runs `call` on the context inside the digitizer's gate: -10003 without a
-// context, -7 or -10000 when the gate is shut, else the call's status.
+// Runs `call(slot, cameras)` on the digitizer once its one gate admits the
+// call: -10003 without a context, the gate's refusal (-7, -10000, -10003),
+// else the call's status.
 template <typename Call>
 int32_t onDigitizer(int32_t digitizerId, Call&& call) {
   const ContextCall context;
   if (!context) return status::kNotInitialised;
-  if (const int32_t entered = context->enterDigitizer(digitizerId); entered != status::kOk) return entered;
-  const int32_t result = call(*context.get());
-  context->leaveDigitizer(digitizerId);
-  return result;
+  const vortane::DigitizerCall digitizer(*context.get(), digitizerId);
+  if (!digitizer) return digitizer.status();
+  return call(digitizer.slot(), digitizer.cameras());
 }
 
 // The context to allocate in, created when none exists. While a released
@@ -91,7 +95,7 @@ extern "C" void VT_CALL IMappFreeDefault(int32_t applicationId, int32_t systemId
     if (!fromCallback) vortane::awaitRetiredContexts();
     return;
   }
-  context->retiredSet = {applicationId, systemId, displayId, digitizerId, imageId};
+  context->setRetiredSet({applicationId, systemId, displayId, digitizerId, imageId});
   if (!fromCallback) {
     vortane::destroyRetiredContext(context);
     return;
@@ -132,21 +136,26 @@ extern "C" void VT_CALL IMdigFree(int32_t digitizerId) {
 // on time-out; -10002 while a continuous grab runs; the digitizer check's
 // codes; a failing trigger's or fetch's status.
 extern "C" int32_t VT_CALL IMdigGrab(int32_t digitizerId, int32_t bufferId) {
-  return onDigitizer(digitizerId, [&](AppContext& context) { return context.grab(digitizerId, bufferId); });
+  return onDigitizer(digitizerId, [&](DigitizerSlot& slot, CameraManager& cameras) {
+    return vortane::grabOnce(slot, cameras, bufferId);
+  });
 }
 
 // Waits for the last requested frame (wait type 3). Any thread. 0, -8, -7,
 // the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigGrabWait(int32_t digitizerId, int32_t waitType) {
-  return onDigitizer(digitizerId, [&](AppContext& context) { return context.grabWait(digitizerId, waitType); });
+  return onDigitizer(digitizerId, [&](DigitizerSlot& slot, CameraManager& cameras) {
+    return vortane::waitForGrab(slot, cameras, waitType);
+  });
 }
 
 // Starts the continuous grab into `bufferId` and returns at once.
 // Application thread or a hook callback. 0; -10002 while one runs; -10004
 // when its thread cannot be created; the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigGrabContinuous(int32_t digitizerId, int32_t bufferId) {
-  return onDigitizer(digitizerId,
-                     [&](AppContext& context) { return context.grabContinuous(digitizerId, bufferId); });
+  return onDigitizer(digitizerId, [&](DigitizerSlot& slot, CameraManager& cameras) {
+    return vortane::startContinuousGrab(slot, cameras, bufferId);
+  });
 }
 
 // Stops the continuous grab and waits for it. From a callback of the same
@@ -154,30 +163,33 @@ extern "C" int32_t VT_CALL IMdigGrabContinuous(int32_t digitizerId, int32_t buff
 // once the grab has put its last frame (its grab end may still come). 0, or
 // the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigHalt(int32_t digitizerId) {
-  return onDigitizer(digitizerId, [&](AppContext& context) { return context.halt(digitizerId); });
+  return onDigitizer(digitizerId,
+                     [](DigitizerSlot& slot, CameraManager&) { return vortane::haltContinuousGrab(slot); });
 }
 
 // Changes a setting. Application thread (or a hook callback). The row's
 // status, -7 for an unknown type or value, the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigControl(int32_t digitizerId, int32_t controlType, double value) {
-  return onDigitizer(digitizerId,
-                     [&](AppContext& context) { return context.control(digitizerId, controlType, value); });
+  return onDigitizer(digitizerId, [&](DigitizerSlot& slot, CameraManager& cameras) {
+    return vortane::controlDigitizer(slot, cameras, controlType, value);
+  });
 }
 
 // Reads a setting into `result`. Application thread (or a hook callback).
 // The row's status, -7 for an unknown type or a null result, -6 for a camera
 // text outside the known ones, the digitizer check's codes.
 extern "C" int32_t VT_CALL IMdigInquire(int32_t digitizerId, int32_t inquireType, void* result) {
-  return onDigitizer(digitizerId,
-                     [&](AppContext& context) { return context.inquire(digitizerId, inquireType, result); });
+  return onDigitizer(digitizerId, [&](DigitizerSlot& slot, CameraManager& cameras) {
+    return vortane::inquireDigitizer(slot, cameras, inquireType, result);
+  });
 }
 
 // Registers or removes a hook callback. Any thread. 0, -7, the digitizer
 // check's codes.
 extern "C" int32_t VT_CALL IMdigHookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback,
                                              void* userData) {
-  return onDigitizer(digitizerId, [&](AppContext& context) {
-    return context.hookFunction(digitizerId, hookType, callback, userData);
+  return onDigitizer(digitizerId, [&](DigitizerSlot& slot, CameraManager&) {
+    return vortane::registerHook(slot, hookType, callback, userData);
   });
 }
 

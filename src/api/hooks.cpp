@@ -1,4 +1,5 @@
-// IMdigHookFunction and each digitizer's hook dispatch thread.
+// IMdigHookFunction's registration and each digitizer's hook dispatch
+// thread.
 #include "api/hooks.h"
 
 #include "api/app_context.h"
@@ -8,11 +9,7 @@
 
 namespace vortane {
 
-int32_t AppContext::hookFunction(int32_t digitizerId, int32_t hookType, VtHookFunction callback,
-                                 void* userData) noexcept {
-  const int32_t check = checkDigitizer(digitizerId);
-  if (check != status::kOk) return check;
-  DigitizerSlot& slot = digitizers[digitizerId];
+int32_t registerHook(DigitizerSlot& slot, int32_t hookType, VtHookFunction callback, void* userData) noexcept {
   platform::ScopedLock guard(slot.hookLock);
   if ((hookType & VT_HOOK_REMOVE) != 0) {
     const int pair = hookPairOf(hookType & ~VT_HOOK_REMOVE);

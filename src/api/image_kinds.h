@@ -1,4 +1,5 @@
 // How a camera's pixel format becomes a digitizer's image kind and buffers.
+// What a frame of the kind holds is the kind table's (imaging/image_kind.h).
 #pragma once
 
 #include <cstdint>
@@ -11,21 +12,25 @@ namespace vortane {
 
 struct ImageKindInfo {
   int32_t pixelFormat;
-  int32_t imageKind;
-  int32_t bytesPerPixel;
-  bool colorBuffer;  // allocated as a colour buffer (else a 2-D buffer)
-  int32_t bands;
-  int32_t bits;
+  const ImageKindFacts& facts;
   int64_t attribute;
-  bool tenBitRange;  // 16-bit buffers get offset 0.0 and maximum 1024.0
 };
 
 inline constexpr ImageKindInfo kImageKinds[] = {
-    {kPixelMono8, ImageKindMono8, 1, false, 1, 8, imaging_abi::kAttributeImage, false},
-    {kPixelMono10, ImageKindMono16, 2, false, 1, 16, imaging_abi::kAttributeImage, true},
-    {kPixelRgb8Packed, ImageKindRgb24, 3, true, 3, 8, imaging_abi::kAttributeColorImage, false},
-    {kPixelBayerBG8, ImageKindBayer8, 1, true, 1, 8, imaging_abi::kAttributeImage, false},
+    {kPixelMono8, *findImageKindFacts(ImageKindMono8), imaging_abi::kAttributeImage},
+    {kPixelMono10, *findImageKindFacts(ImageKindMono16), imaging_abi::kAttributeImage},
+    {kPixelRgb8Packed, *findImageKindFacts(ImageKindRgb24), imaging_abi::kAttributeColorImage},
+    {kPixelBayerBG8, *findImageKindFacts(ImageKindBayer8), imaging_abi::kAttributeImage},
 };
+
+// A camera's frame of the pixel format is a frame of the kind, byte for byte.
+constexpr bool pixelFormatsFitTheirKinds() {
+  for (const ImageKindInfo& info : kImageKinds) {
+    if (findPixelFormat(info.pixelFormat)->layout != info.facts.kind) return false;
+  }
+  return true;
+}
+static_assert(pixelFormatsFitTheirKinds());
 
 // The row of a pixel format, or null for the formats a digitizer refuses.
 constexpr const ImageKindInfo* findImageKindByPixelFormat(int32_t pixelFormat) {

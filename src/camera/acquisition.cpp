@@ -1,10 +1,7 @@
 // The acquisition thread of a camera slot, and its start and stop. The
-// thread streams the camera from open to close, drops every frame nobody
-// asked for and copies the first suitable one after a request into the
-// slot's frameBuffer.
-#include <cstring>
-
-#include "base/elapsed_time.h"
+// thread streams the camera from open to close and hands every frame to the
+// slot's frame handoff, which keeps only one a fetcher asked for and counts
+// the rest by why they were dropped.
 #include "base/status.h"
 #include "camera/camera_manager.h"
 #include "camera/feature_io.h"
@@ -57,34 +54,6 @@ int32_t prepareStream(const CameraSlot& slot, uint32_t stream, uint32_t& event) 
   return status;
 }
 
-// Under the slot's lock: counts the frame; if a frame is wanted and this one
-// comes more than minFrameDelayMs after the request (or the delay test is
-// off), copies it into frameBuffer and signals frameEvent; otherwise the
-// frame is dropped, counted by why. A null frame is one whose address the
-// transport layer did not give.
-void handleFrame(CameraSlot& slot, const void* frame) noexcept {
-  platform::ScopedLock guard(slot.lock);
-  StreamCounters& counted = slot.counters;
-  ++counted.framesDelivered;
-  if (frame == nullptr) {
-    ++counted.droppedUnreadable;
-    return;
-  }
-  if (!slot.frameWanted) {
-    ++counted.droppedNoRequest;
-    return;
-  }
-  if (!slot.ignoreFrameDelay && elapsedMs(slot.requestTime, platform::wallClock()) <= slot.minFrameDelayMs) {
-    ++counted.droppedTooEarly;
-    return;
-  }
-  if (slot.frameBuffer != nullptr) std::memcpy(slot.frameBuffer.get(), frame, static_cast<size_t>(slot.frameSize));
-  slot.frameWanted = false;
-  slot.frameReady = true;
-  slot.frameEvent.set();
-  ++counted.framesTaken;
-}
-
 // Takes frames until stopEvent is signalled, the frame count runs out or a
 // transport call fails; answers the latest transport result.
 int32_t streamFrames(CameraSlot& slot, uint32_t stream, uint32_t event) noexcept {
@@ -98,7 +67,7 @@ int32_t streamFrames(CameraSlot& slot, uint32_t stream, uint32_t event) noexcept
     void* frame = nullptr;
     uint32_t addressSize = sizeof frame;
     latest = DSGetBufferInfo(stream, filled.buffer, transport_abi::kBufferInfoBase, nullptr, &frame, &addressSize);
-    handleFrame(slot, latest >= 0 ? frame : nullptr);
+    slot.handoff.deliver(latest >= 0 ? frame : nullptr);
     latest = DSQueueBuffer(stream, filled.buffer);
     if (latest < 0) break;
     --framesLeft;
@@ -134,7 +103,7 @@ uint32_t acquisitionThread(void* argument) {
   CameraSlot& slot = *static_cast<CameraSlot*>(argument);
   slot.threadState.store(kRunning);
   const int32_t exitCode = runStream(slot);
-  if (!slot.stopEvent.isSet()) countUnderLock(slot, &StreamCounters::streamFailures);
+  if (!slot.stopEvent.isSet()) slot.handoff.count(&StreamCounters::streamFailures);
   slot.threadState.store(0);
   return static_cast<uint32_t>(exitCode);
 }

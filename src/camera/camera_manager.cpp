@@ -247,8 +247,7 @@ int32_t CameraManager::openCamera(int32_t deviceIndex, int32_t& cameraIndex, int
 int32_t CameraManager::configureCamera(int32_t cameraIndex, int32_t triggerMode, int32_t feature128Value,
                                        uint32_t startFlags, int32_t pixelFormat) noexcept {
   CameraSlot& camera = slots[cameraIndex];
-  if (!platform::Event::create(camera.stopEvent) || !platform::Event::create(camera.frameEvent) ||
-      !platform::CriticalSection::create(camera.lock)) {
+  if (!platform::Event::create(camera.stopEvent) || !camera.handoff.createSync()) {
     return status::kAllocationFailed;
   }
   const PixelFormatInfo* format = findPixelFormat(pixelFormat);
@@ -291,12 +290,11 @@ int32_t CameraManager::configureCamera(int32_t cameraIndex, int32_t triggerMode,
 
   // The frame size comes from the camera: checked before anything is
   // allocated from it.
-  const int64_t frameSize = int64_t{camera.width} * camera.height * format->bytesPerPixel;
+  const int64_t frameSize = int64_t{camera.width} * camera.height * format->bytesPerPixel();
   if (camera.width <= 0 || camera.height <= 0 || frameSize > INT32_MAX) return status::kUnsupported;
-  camera.frameBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(frameSize)]());
-  if (camera.frameBuffer == nullptr) return status::kAllocationFailed;
+  if (!camera.handoff.allocateFrame(static_cast<int32_t>(frameSize))) return status::kAllocationFailed;
   camera.frameSize = static_cast<int32_t>(frameSize);
-  camera.grabTimeoutMs.store(kDefaultGrabTimeoutMs);
+  camera.handoff.setGrabTimeout(kDefaultGrabTimeoutMs);
   return startAcquisition(cameraIndex);
 }
 
@@ -359,6 +357,10 @@ bool CameraManager::isPixelFormatAccepted(int32_t cameraIndex, const char* name)
 }
 
 CameraSlot* CameraManager::slot(int32_t cameraIndex) noexcept {
+  return cameraIndex < 0 || cameraIndex >= kCameraSlotCount ? nullptr : &slots[cameraIndex];
+}
+
+const CameraSlot* CameraManager::slot(int32_t cameraIndex) const noexcept {
   return cameraIndex < 0 || cameraIndex >= kCameraSlotCount ? nullptr : &slots[cameraIndex];
 }
 

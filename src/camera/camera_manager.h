@@ -24,31 +24,11 @@ struct FeatureWrite;
 // selector's texts.
 enum class BalanceColor { Red, Blue };
 
-// What a fetch does with the frame it got: read(frame, argument), on the
-// fetching thread, under the camera's lock, with the frame's frameSize bytes
-// (null when the camera has no frame memory). It must not take the lock or
-// wait for anything but threads that take no lock either.
-struct FrameReader {
-  void (*read)(const uint8_t* frame, void* argument) noexcept = nullptr;
-  void* argument = nullptr;
-};
-
-// A camera slot's request state, as a trigger's request found it: what a
-// trigger that fails puts back.
-struct FrameRequestState {
-  bool grabPending = false;
-  bool frameWanted = false;
-  bool frameReady = false;
-  bool frameEventSet = false;
-  bool requestArmed = false;
-  platform::WallTime requestTime{};
-};
-
 class CameraManager {
  public:
   CameraManager() noexcept = default;
   // Runs shutdown.
-  virtual ~CameraManager();
+  ~CameraManager();
   CameraManager(const CameraManager&) = delete;
   CameraManager& operator=(const CameraManager&) = delete;
 
@@ -64,7 +44,9 @@ class CameraManager {
   int32_t computeModelFrameDelay(int32_t cameraIndex, int32_t& delayMs) noexcept;
   bool isPixelFormatAccepted(int32_t cameraIndex, const char* name) noexcept;
 
-  // ---- Acquisition thread and frame handoff (acquisition.cpp, frame_handoff.cpp) ----
+  // ---- Acquisition thread (acquisition.cpp) and the slots' frame handoff
+  // (handoff_calls.cpp: the slot check, then the handoff's operation; see
+  // frame_handoff.h) ----
   int32_t startAcquisition(int32_t cameraIndex) noexcept;
   int32_t stopAcquisition(int32_t cameraIndex) noexcept;
   bool isAcquisitionStopped(int32_t cameraIndex) noexcept;
@@ -103,11 +85,11 @@ class CameraManager {
   int32_t executeCommand(int32_t cameraIndex, FeatureId id, int32_t argument) noexcept;
   int32_t getBalance(int32_t cameraIndex, BalanceColor color, int32_t& value) noexcept;
   int32_t setBalance(int32_t cameraIndex, BalanceColor color, int32_t value) noexcept;
-  // The restarting setters: the acquisition thread is stopped around the
-  // write and started again, and an outstanding request is renewed.
-  int32_t setTriggerMode(int32_t cameraIndex, int32_t mode) noexcept;
-  int32_t setTriggerSource(int32_t cameraIndex, int32_t index) noexcept;
-  int32_t setTriggerCondition(int32_t cameraIndex, int32_t index) noexcept;
+  // The restarting write of a feature the table marks Restarting: the
+  // acquisition thread is stopped around the write and started again, and an
+  // outstanding request is renewed. `value` is the integer of an integer
+  // feature, or the enumeration index of an enumerated one.
+  int32_t setRestartingFeature(int32_t cameraIndex, FeatureId id, int32_t value) noexcept;
   int32_t setPixelFormat(int32_t cameraIndex, const char* name) noexcept;
   int32_t getPixelFormat(int32_t cameraIndex, int32_t& code) noexcept;
 
@@ -117,6 +99,15 @@ class CameraManager {
   }
   int32_t getHeight(int32_t cameraIndex, int32_t& value) noexcept {
     return getIntegerFeature(cameraIndex, FeatureId::Height, value);
+  }
+  int32_t setTriggerMode(int32_t cameraIndex, int32_t mode) noexcept {
+    return setRestartingFeature(cameraIndex, FeatureId::TriggerMode, mode);
+  }
+  int32_t setTriggerSource(int32_t cameraIndex, int32_t index) noexcept {
+    return setRestartingFeature(cameraIndex, FeatureId::TriggerSource, index);
+  }
+  int32_t setTriggerCondition(int32_t cameraIndex, int32_t index) noexcept {
+    return setRestartingFeature(cameraIndex, FeatureId::TriggerCondition, index);
   }
   int32_t getTriggerSource(int32_t cameraIndex, int32_t& index) noexcept {
     return getEnumFeature(cameraIndex, FeatureId::TriggerSource, index);
@@ -134,9 +125,11 @@ class CameraManager {
   // The slot of a camera index, for tests and the layers above; null
   // outside 0..63.
   CameraSlot* slot(int32_t cameraIndex) noexcept;
+  const CameraSlot* slot(int32_t cameraIndex) const noexcept;
   // The slot check: -7 outside 0..63, -10001 when the slot is not in use.
   int32_t checkSlot(int32_t cameraIndex) const noexcept;
 
+ private:
   // Declared in teardown order: the slots' cameras close first, then the
   // interface, then the transport layer.
   TransportLayerHandle transportLayer;
@@ -144,7 +137,6 @@ class CameraManager {
   bool opened = false;
   CameraSlot slots[kCameraSlotCount];
 
- private:
   int32_t openFirstInterface() noexcept;
   // Stops the slot's acquisition thread and executes the camera's
   // acquisition stop.
@@ -154,10 +146,6 @@ class CameraManager {
                           int32_t pixelFormat) noexcept;
   // The restarting write of a prepared feature value, after the slot check.
   int32_t writeRestarting(int32_t cameraIndex, const feature_io::FeatureWrite& request) noexcept;
-  // The slot check, then the restarting write of an enumeration index's text.
-  int32_t writeRestartingEnum(int32_t cameraIndex, FeatureId id, int32_t index) noexcept;
-  // The fetch shared by fetchFrame and fetchFrameRearm, after their checks.
-  int32_t fetch(CameraSlot& slot, int32_t cameraIndex, const FrameReader& reader) noexcept;
 };
 
 }  // namespace vortane

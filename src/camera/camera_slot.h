@@ -1,12 +1,11 @@
 // One open camera: its transport handles, its acquisition thread and the
-// frame-handoff fields that the thread and the grabbers share.
+// frame handoff that the thread and the grabbers share.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
-#include "camera/stream_counters.h"
+#include "camera/frame_handoff.h"
 #include "camera/transport_handle.h"
 #include "platform/kernel.h"
 
@@ -38,47 +37,10 @@ struct CameraSlot {
   // a start, which waits for it so that a trigger right after it is seen.
   std::atomic<bool> streaming{false};
 
-  // Guards frameWanted, frameReady, requestTime, minFrameDelayMs,
-  // ignoreFrameDelay, counters, the contents of frameBuffer, and the set
-  // and reset of frameEvent outside waitFrame. A leaf lock: nothing else is
-  // taken and no transport call is made while it is held; the one wait
-  // under it is a fetch's for the bands of the frame it reads, which band
-  // workers run without any lock.
-  platform::CriticalSection lock;
-  platform::Event frameEvent;
-  std::unique_ptr<uint8_t[]> frameBuffer;  // frameSize bytes, allocated at open
-  bool frameWanted = false;
-  bool frameReady = false;
-  platform::WallTime requestTime{};
-  int32_t minFrameDelayMs = 0;
-  bool ignoreFrameDelay = false;
-  StreamCounters counters;
-
-  // Set by the requester, cleared by the fetcher and by cancel; read by the
-  // fetch and the restarting setters on other threads.
-  std::atomic<bool> grabPending{false};
-  // Set by A (control), read by the fetcher (A or G).
-  std::atomic<uint32_t> grabTimeoutMs{0};
-  // Set by the release of the camera's digitizer (A or a hook thread), read
-  // by the fetcher: every wait for a frame from then on ends at once, and
-  // the slot is closed next.
-  std::atomic<bool> fetchesEnded{false};
-  // Used only by the one fetcher of the camera at a time.
-  uint32_t maxFrameAgeMs = 0;
-  bool autoRearm = false;
-  // Set when the fetcher asked for a frame before firing a trigger; its next
-  // fetch waits for an outstanding request instead of making its own.
-  bool requestArmed = false;
+  // The handoff of frames from Q to the fetcher (A or G).
+  FrameHandoff handoff;
 };
 
 inline constexpr int kCameraSlotCount = 64;
-
-// Adds one to a counter of the slot's stream under its lock, for the events
-// off the frame path (the acquisition thread counts frames under the lock
-// it holds for them).
-inline void countUnderLock(CameraSlot& slot, uint32_t StreamCounters::*counter) noexcept {
-  platform::ScopedLock guard(slot.lock);
-  ++(slot.counters.*counter);
-}
 
 }  // namespace vortane

@@ -52,7 +52,7 @@ int32_t gate(const CameraManager& manager, int32_t cameraIndex, FeatureId id, co
   if (const int32_t status = manager.checkSlot(cameraIndex); status < 0) return status;
   row = reachedRow(id, family);
   if (row == nullptr) return status::kInvalidArgument;
-  features = manager.slots[cameraIndex].featureAccess.get();
+  features = manager.slot(cameraIndex)->featureAccess.get();
   return status::kOk;
 }
 
@@ -158,25 +158,15 @@ int32_t CameraManager::setBalance(int32_t cameraIndex, BalanceColor color, int32
                                   value);
 }
 
-int32_t CameraManager::setTriggerMode(int32_t cameraIndex, int32_t mode) noexcept {
+int32_t CameraManager::setRestartingFeature(int32_t cameraIndex, FeatureId id, int32_t value) noexcept {
   if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
-  const FeatureRow& row = *findFeature(FeatureId::TriggerMode);
-  return writeRestarting(cameraIndex, {row.id, transport_abi::kKindInteger, row.writeType, &mode, sizeof mode});
-}
-
-int32_t CameraManager::setTriggerSource(int32_t cameraIndex, int32_t index) noexcept {
-  return writeRestartingEnum(cameraIndex, FeatureId::TriggerSource, index);
-}
-
-int32_t CameraManager::setTriggerCondition(int32_t cameraIndex, int32_t index) noexcept {
-  return writeRestartingEnum(cameraIndex, FeatureId::TriggerCondition, index);
-}
-
-int32_t CameraManager::writeRestartingEnum(int32_t cameraIndex, FeatureId id, int32_t index) noexcept {
-  if (const int32_t status = checkSlot(cameraIndex); status < 0) return status;
-  const FeatureRow& row = *findFeature(id);
-  const EnumWrite prepared = enumWriteOf(row, index);
-  return writeRestarting(cameraIndex, {id, transport_abi::kKindString, row.writeType, prepared.bytes, prepared.size});
+  const FeatureRow* row = findFeature(id);
+  if (row == nullptr || row->access != FeatureAccess::Restarting) return status::kInvalidArgument;
+  if (row->kind == FeatureKind::Integer) {
+    return writeRestarting(cameraIndex, {id, transport_abi::kKindInteger, row->writeType, &value, sizeof value});
+  }
+  const EnumWrite prepared = enumWriteOf(*row, value);
+  return writeRestarting(cameraIndex, {id, transport_abi::kKindString, row->writeType, prepared.bytes, prepared.size});
 }
 
 // Without an acquisition thread (as while the camera is being opened) the
@@ -188,12 +178,12 @@ int32_t CameraManager::writeRestarting(int32_t cameraIndex, const FeatureWrite& 
   CameraSlot& slot = slots[cameraIndex];
   if (!slot.threadHandle.valid()) return feature_io::write(slot.featureAccess.get(), request);
   stopAcquisition(cameraIndex);
-  countUnderLock(slot, &StreamCounters::acquisitionRestarts);
+  slot.handoff.count(&StreamCounters::acquisitionRestarts);
   const int32_t written = feature_io::write(slot.featureAccess.get(), request);
   if (written < 0) return written;
   const int32_t started = startAcquisition(cameraIndex);
   if (started < 0) return started;
-  if (slot.grabPending.load()) requestFrame(cameraIndex);
+  slot.handoff.renewPendingRequest();
   return started;
 }
 

@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "imaging/image_kind.h"
+
 namespace vortane {
 
 struct PixelFormatInfo {
   int32_t code;
   std::string_view name;
-  int32_t bytesPerPixel;
+  // The image kind whose frames are laid out as this format's, byte for byte
+  // (a digitizer may still refuse the format).
+  ImageKind layout;
+
+  constexpr int32_t bytesPerPixel() const { return findImageKindFacts(layout)->pixelBytes; }
 };
 
 inline constexpr int32_t kPixelMono8 = 0x01080001;
@@ -22,8 +28,9 @@ inline constexpr int32_t kPixelRgb8Packed = 0x02180014;
 
 // In the order in which a name read from the camera is matched.
 inline constexpr PixelFormatInfo kPixelFormats[] = {
-    {kPixelMono8, "Mono8", 1},          {kPixelMono10, "Mono10", 2}, {kPixelRgb8Packed, "RGB8Packed", 3},
-    {kPixelBayerBG8, "BayerBG8", 1},    {kPixelMono12, "Mono12", 2}, {kPixelMono14, "Mono14", 2},
+    {kPixelMono8, "Mono8", ImageKindMono8},         {kPixelMono10, "Mono10", ImageKindMono16},
+    {kPixelRgb8Packed, "RGB8Packed", ImageKindRgb24}, {kPixelBayerBG8, "BayerBG8", ImageKindBayer8},
+    {kPixelMono12, "Mono12", ImageKindMono16},      {kPixelMono14, "Mono14", ImageKindMono16},
 };
 
 // The row of a code, or null for a code outside the six.

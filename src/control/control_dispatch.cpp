@@ -24,12 +24,8 @@ int32_t applyPlace(const SettingRow& row, DigitizerSlot& slot, CameraManager& ca
       return camera.setEnumFeature(cameraIndex, row.feature, argument);
     case SettingPlace::Command:
       return camera.executeCommand(cameraIndex, row.feature, argument);
-    case SettingPlace::TriggerSource:
-      return camera.setTriggerSource(cameraIndex, argument);
-    case SettingPlace::TriggerMode:
-      return camera.setTriggerMode(cameraIndex, argument);
-    case SettingPlace::TriggerCondition:
-      return camera.setTriggerCondition(cameraIndex, argument);
+    case SettingPlace::RestartingFeature:
+      return camera.setRestartingFeature(cameraIndex, row.feature, argument);
     case SettingPlace::RedBalance:
       return camera.setBalance(cameraIndex, BalanceColor::Red, argument);
     case SettingPlace::BlueBalance:

@@ -6,6 +6,7 @@
 #include "control/digitizer_settings.h"
 #include "control/setting_table.h"
 #include "control/stream_statistics.h"
+#include "features/feature_table.h"
 
 namespace vortane {
 namespace {
@@ -16,7 +17,6 @@ int32_t readValue(const SettingRow& row, const DigitizerSlot& slot, CameraManage
   const int32_t cameraIndex = slot.cameraIndex;
   switch (row.place) {
     case SettingPlace::SlotField:
-    case SettingPlace::TriggerMode:
       value = (slot.*(row.field)).load(std::memory_order_relaxed);
       return status::kOk;
     case SettingPlace::ImageKind:
@@ -28,9 +28,16 @@ int32_t readValue(const SettingRow& row, const DigitizerSlot& slot, CameraManage
     case SettingPlace::IntegerFeature:
       return camera.getIntegerFeature(cameraIndex, row.feature, value);
     case SettingPlace::EnumFeature:
-    case SettingPlace::TriggerSource:
-    case SettingPlace::TriggerCondition:
       return camera.getEnumFeature(cameraIndex, row.feature, value);
+    case SettingPlace::RestartingFeature: {
+      const FeatureRow& feature = *findFeature(row.feature);
+      if ((feature.use & kUseRead) == 0) {
+        value = (slot.*(row.field)).load(std::memory_order_relaxed);
+        return status::kOk;
+      }
+      return feature.texts.empty() ? camera.getIntegerFeature(cameraIndex, row.feature, value)
+                                   : camera.getEnumFeature(cameraIndex, row.feature, value);
+    }
     case SettingPlace::RedBalance:
       return camera.getBalance(cameraIndex, BalanceColor::Red, value);
     case SettingPlace::BlueBalance:

@@ -35,6 +35,13 @@ constexpr SettingRow slotSetting(int32_t code, SlotField field, CodeMap codes = 
 constexpr SettingRow integerFeature(int32_t code, FeatureId id) { return both(code, P::IntegerFeature, {}, id); }
 // A camera enumeration, through the value codes of its texts.
 constexpr SettingRow enumFeature(int32_t code, FeatureId id) { return both(code, P::EnumFeature, codesOf(id), id); }
+// A camera feature the feature table marks Restarting, written by the
+// restarting write: an enumeration through the value codes of its texts,
+// an integer through `codes`.
+constexpr SettingRow restarting(int32_t code, FeatureId id, SlotField field = nullptr, CodeMap codes = {}) {
+  const FeatureRow& feature = *findFeature(id);
+  return both(code, P::RestartingFeature, feature.texts.empty() ? codes : codesOf(id), id, field);
+}
 
 // The asymmetric rows, each built from a row that serves both calls.
 constexpr SettingRow controlOnly(SettingRow row) {
@@ -66,16 +73,15 @@ constexpr SettingRow kSettingRows[] = {
     inquireOnly(integerFeature(VT_INQ_WIDTH, F::Width)),
     inquireOnly(integerFeature(VT_INQ_HEIGHT, F::Height)),
     answeredAsStored(slotSetting(VT_CTL_GRAB_MODE, &DigitizerSlot::grabMode, kGrabMode)),
-    both(VT_CTL_TRIGGER_SOURCE, P::TriggerSource, codesOf(F::TriggerSource), F::TriggerSource,
-         &DigitizerSlot::triggerSourceCode),
-    answeredAsStored(both(VT_CTL_TRIGGER_MODE, P::TriggerMode, kOnOff, FeatureId{}, &DigitizerSlot::triggerMode)),
+    restarting(VT_CTL_TRIGGER_SOURCE, F::TriggerSource, &DigitizerSlot::triggerSourceCode),
+    answeredAsStored(restarting(VT_CTL_TRIGGER_MODE, F::TriggerMode, &DigitizerSlot::triggerMode, kOnOff)),
     both(VT_CTL_GRAB_TIMEOUT, P::GrabTimeout),
     slotSetting(VT_CTL_MIRROR_X, &DigitizerSlot::mirrorX),
     slotSetting(VT_CTL_MIRROR_Y, &DigitizerSlot::mirrorY),
     slotSetting(VT_CTL_SHARPEN, &DigitizerSlot::sharpenStrength),
     enumFeature(VT_CTL_BALANCE_AUTO, F::BalanceAuto),
     integerFeature(VT_CTL_SETTING_300, F::Setting300),
-    both(VT_CTL_TRIGGER_CONDITION, P::TriggerCondition, codesOf(F::TriggerCondition), F::TriggerCondition),
+    restarting(VT_CTL_TRIGGER_CONDITION, F::TriggerCondition),
     integerFeature(VT_CTL_SETTING_30C, F::Setting30C),
     controlOnly(valueUnused(both(VT_CTL_HALT, P::Halt))),
     both(VT_CTL_MIN_FRAME_DELAY, P::MinFrameDelay),
@@ -124,6 +130,21 @@ constexpr SettingRow kSettingRows[] = {
 
 // Strictly increasing codes: the lookup can search, and no code has two rows.
 static_assert(hasIncreasingCodes(kSettingRows));
+
+// A restarting row writes a feature the table marks Restarting, and one the
+// camera does not report reads back the field a control stored.
+constexpr bool restartingRowsFitTheirFeatures() {
+  for (const SettingRow& row : kSettingRows) {
+    if (row.place != P::RestartingFeature) continue;
+    for (const FeatureRow& feature : kFeatureTable) {
+      if (feature.id != row.feature) continue;
+      if (feature.access != FeatureAccess::Restarting) return false;
+      if ((feature.use & kUseRead) == 0 && row.field == nullptr) return false;
+    }
+  }
+  return true;
+}
+static_assert(restartingRowsFitTheirFeatures());
 
 }  // namespace
 

@@ -29,12 +29,11 @@ enum class SettingPlace : uint8_t {
   EnumFeature,       // the enumeration accessors of `feature`, with the index
   TextFeature,       // the text getter of `feature`: a string of at most 100 bytes
   Command,           // executes `feature` with the argument
-  // The restarting setters, with the index or the mode. The trigger source
-  // and condition read back as the enumeration `feature`; the trigger mode,
-  // which the camera does not report, as the `field` a control stored.
-  TriggerSource,
-  TriggerCondition,
-  TriggerMode,
+  // The restarting write of `feature` (one the feature table marks
+  // Restarting), with the value or the enumeration index. Read back as the
+  // enumeration `feature` where the camera reports it, else as the `field`
+  // a control stored.
+  RestartingFeature,
   RedBalance,        // balance accessors
   BlueBalance,
   GrabTimeout,       // frame-handoff settings: milliseconds as uint32, or the flag

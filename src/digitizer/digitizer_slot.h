@@ -53,8 +53,8 @@ struct DigitizerSlot {
   // The continuous grab. grabLock guards grabThread and grabGeneration (A,
   // and H when a callback halts or restarts the grab); it is held to test,
   // start or close the thread, and over no wait but the one for a thread
-  // that has only to return. grabDestination and owner are written by the
-  // starter before G starts, under grabLock.
+  // that has only to return. grabDestination and cameraManager are written
+  // by the starter before G starts, under grabLock.
   platform::CriticalSection grabLock;
   platform::Thread grabThread;
   uint32_t grabGeneration = 0;  // counts the grabs started, so that a halt knows its own
@@ -65,7 +65,7 @@ struct DigitizerSlot {
   std::atomic<bool> grabPassesEnded{false};
   std::atomic<bool> grabEnding{false};  // set by G once all that is left is to return
   int32_t grabDestination = 0;
-  CameraManager* owner = nullptr;  // the camera manager the grab thread reaches the camera through
+  CameraManager* cameraManager = nullptr;  // what the grab thread reaches its camera through
   int32_t hookBufferIndex = 0;  // G only
 
   // Hooks. hookLock guards hookTypes, hookFunctions, hookUserData and the

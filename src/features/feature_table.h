@@ -25,7 +25,7 @@ inline constexpr uint8_t kUseQuery = 8;    // Q: access-queried at open
 // Which accessors reach a feature.
 enum class FeatureAccess : uint8_t {
   Generic,      // the generic accessor of its kind
-  Restarting,   // written only by a restarting setter; read generically
+  Restarting,   // written only by the restarting write, setRestartingFeature; read generically
   PixelFormat,  // only getPixelFormat and setPixelFormat
   Balance,      // only inside the balance accessors
   CameraLayer,  // only by the camera layer itself (the acquisition command)

@@ -10,8 +10,8 @@
 namespace vortane {
 namespace {
 
-bool pacingWanted(const DigitizerSlot& slot, const FramePipeline& pipeline) {
-  return pipeline.softwareTrigger && slot.softwareTriggerPacing.load(std::memory_order_relaxed) &&
+bool pacingWanted(const DigitizerSlot& slot, const GrabSettings& settings) {
+  return settings.softwareTrigger && slot.softwareTriggerPacing.load(std::memory_order_relaxed) &&
          slot.softwareTriggerRate.load(std::memory_order_relaxed) > 0;
 }
 
@@ -33,39 +33,39 @@ void announceFrameEnd(DigitizerSlot& slot, int32_t destination) {
 // grab end. Exit code 0.
 uint32_t continuousGrabThread(void* argument) {
   DigitizerSlot& slot = *static_cast<DigitizerSlot*>(argument);
-  CameraManager& manager = *slot.owner;
-  const FramePipeline pipeline = readFramePipeline(slot);
+  CameraManager& manager = *slot.cameraManager;
+  const GrabSettings settings = readGrabSettings(slot);
   const int32_t destination = slot.grabDestination;
   uint32_t pacingInterval = 0;
   uint32_t pacingStart = 0;
 
   signalHook(slot, kHookPairGrabStart);
-  if (pipeline.rearm) manager.rearmFrameRequest(pipeline.cameraIndex, kAnyFrameAge);
+  if (settings.rearm) manager.rearmFrameRequest(settings.cameraIndex, kAnyFrameAge);
 
   while (!slot.grabStopEvent.isSet()) {
-    if (pipeline.softwareTrigger) {
+    if (settings.softwareTrigger) {
       // The request first, so that the pacing interval counts from just
       // before the trigger itself.
-      (void)manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm);
-      if (pacingWanted(slot, pipeline)) {
+      (void)manager.requestFrameForTrigger(settings.cameraIndex, settings.rearm);
+      if (pacingWanted(slot, settings)) {
         pacingInterval = 1000u / static_cast<uint32_t>(slot.softwareTriggerRate.load(std::memory_order_relaxed));
         pacingStart = platform::tickCount();
       }
-      (void)manager.executeSoftwareTrigger(pipeline.cameraIndex);
+      (void)manager.executeSoftwareTrigger(settings.cameraIndex);
     }
     if (slot.hookIdleEvent.isSet()) signalHook(slot, kHookPairFrameStart);
 
-    const FrameSteps steps = readFrameSteps(slot, pipeline);
-    const int32_t fetched = fetchPipelineFrame(manager, pipeline, steps);
+    const FrameSteps steps = readFrameSteps(slot, settings);
+    const int32_t fetched = fetchGrabFrame(manager, settings, steps);
     if (fetched < 0 && fetched != status::kTimeout) break;
     // A pass whose fetch timed out has no new frame: nothing is processed,
     // put again or announced.
     if (fetched >= 0) {
-      putPipelineFrame(pipeline, destination);
+      putGrabFrame(settings, destination);
       announceFrameEnd(slot, destination);
     }
 
-    if (pacingWanted(slot, pipeline)) {
+    if (pacingWanted(slot, settings)) {
       const auto remaining = static_cast<int32_t>(pacingInterval + pacingStart - platform::tickCount());
       // Never more than one interval, whatever the settings or the tick count
       // did since the trigger.
@@ -75,7 +75,7 @@ uint32_t continuousGrabThread(void* argument) {
 
   // The request the last fetch left goes now, before the grab end can start
   // another grab, whose fetch the withdrawal would otherwise wake.
-  (void)manager.cancelFrameRequest(pipeline.cameraIndex);
+  (void)manager.cancelFrameRequest(settings.cameraIndex);
   slot.grabPassesEnded.store(true);
   (void)slot.hookIdleEvent.wait(platform::kInfinite);
   slot.grabEnding.store(true);
@@ -88,10 +88,8 @@ uint32_t continuousGrabThread(void* argument) {
 // to return, is waited for.
 bool closeEndedGrab(DigitizerSlot& slot) noexcept {
   if (!slot.grabThread.valid()) return true;
-  while (!slot.grabThread.hasEnded()) {
-    if (!slot.grabEnding.load()) return false;
-    platform::sleepMs(1);  // past its grab end: it only returns
-  }
+  if (!slot.grabThread.hasEnded() && !slot.grabEnding.load()) return false;
+  (void)slot.grabThread.join(platform::kInfinite);  // past its grab end: it only returns
   slot.grabThread.close();
   return true;
 }
@@ -112,7 +110,7 @@ int32_t startContinuousGrab(DigitizerSlot& slot, CameraManager& manager, int32_t
   platform::ScopedLock guard(slot.grabLock);
   if (!closeEndedGrab(slot)) return status::kBusy;
   slot.grabDestination = bufferId;
-  slot.owner = &manager;
+  slot.cameraManager = &manager;
   slot.grabPassesEnded.store(false);
   slot.grabEnding.store(false);
   ++slot.grabGeneration;

@@ -25,7 +25,7 @@ bool processes(const FrameSteps& steps) {
 // The camera's frame on its way into outputFrame, read under the camera's
 // lock by the fetching thread and, in bands, by the band pool's workers.
 struct FetchedFrame {
-  const FramePipeline* pipeline;
+  const GrabSettings* settings;
   FrameSteps steps;
   const uint8_t* frame;
 };
@@ -34,24 +34,24 @@ struct FetchedFrame {
 // rows of outputFrame.
 void processRows(const void* argument, int32_t firstRow, int32_t endRow) noexcept {
   const FetchedFrame& fetched = *static_cast<const FetchedFrame*>(argument);
-  const FramePipeline& pipeline = *fetched.pipeline;
-  TransformRows(fetched.frame, pipeline.outputFrame, pipeline.width, pipeline.height, pipeline.imageKind, fetched.steps,
+  const GrabSettings& settings = *fetched.settings;
+  TransformRows(fetched.frame, settings.outputFrame, settings.width, settings.height, settings.imageKind, fetched.steps,
                 firstRow, endRow);
 }
 
 // The fetch's reader: a copy when nothing is to be done, else the one pass
-// of the steps, in bands when the pipeline has a pool.
+// of the steps, in bands when the grab has a band pool.
 void readFetchedFrame(const uint8_t* frame, void* argument) noexcept {
   if (frame == nullptr) return;
   FetchedFrame& fetched = *static_cast<FetchedFrame*>(argument);
   fetched.frame = frame;
-  const FramePipeline& pipeline = *fetched.pipeline;
+  const GrabSettings& settings = *fetched.settings;
   if (!processes(fetched.steps)) {
-    std::memcpy(pipeline.outputFrame, frame, static_cast<size_t>(pipeline.frameSize));
-  } else if (pipeline.bandPool == nullptr) {
-    processRows(&fetched, 0, pipeline.height);
+    std::memcpy(settings.outputFrame, frame, static_cast<size_t>(settings.frameSize));
+  } else if (settings.bandPool == nullptr) {
+    processRows(&fetched, 0, settings.height);
   } else {
-    pipeline.bandPool->run({&processRows, &fetched, pipeline.height, pipeline.bands});
+    settings.bandPool->run({&processRows, &fetched, settings.height, settings.bands});
   }
 }
 
@@ -64,42 +64,42 @@ int32_t bandsOf(const RowBandPool* pool, int32_t frameSize) {
 
 }  // namespace
 
-FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept {
-  FramePipeline pipeline;
-  pipeline.cameraIndex = slot.cameraIndex;
-  pipeline.width = slot.width;
-  pipeline.height = slot.height;
-  pipeline.frameSize = slot.frameSize;
-  pipeline.imageKind = slot.imageKind;
-  pipeline.outputFrame = slot.outputFrame.get();
-  pipeline.rearm = slot.grabMode.load(std::memory_order_relaxed) == 2;
-  pipeline.mirrorCode =
+GrabSettings readGrabSettings(const DigitizerSlot& slot) noexcept {
+  GrabSettings settings;
+  settings.cameraIndex = slot.cameraIndex;
+  settings.width = slot.width;
+  settings.height = slot.height;
+  settings.frameSize = slot.frameSize;
+  settings.imageKind = slot.imageKind;
+  settings.outputFrame = slot.outputFrame.get();
+  settings.rearm = slot.grabMode.load(std::memory_order_relaxed) == 2;
+  settings.mirrorCode =
       mirrorCodeOf(slot.mirrorX.load(std::memory_order_relaxed), slot.mirrorY.load(std::memory_order_relaxed));
-  pipeline.softwareTrigger = slot.triggerMode.load(std::memory_order_relaxed) == VT_ON &&
+  settings.softwareTrigger = slot.triggerMode.load(std::memory_order_relaxed) == VT_ON &&
                              slot.triggerSourceCode.load(std::memory_order_relaxed) == VT_VALUE_TRIGGER_SOFTWARE;
-  pipeline.bandPool = slot.bandPool;
-  pipeline.bands = bandsOf(slot.bandPool, slot.frameSize);
-  return pipeline;
+  settings.bandPool = slot.bandPool;
+  settings.bands = bandsOf(slot.bandPool, slot.frameSize);
+  return settings;
 }
 
-FrameSteps readFrameSteps(const DigitizerSlot& slot, const FramePipeline& pipeline) noexcept {
-  return {pipeline.mirrorCode, slot.sharpenStrength.load(std::memory_order_relaxed),
+FrameSteps readFrameSteps(const DigitizerSlot& slot, const GrabSettings& settings) noexcept {
+  return {settings.mirrorCode, slot.sharpenStrength.load(std::memory_order_relaxed),
           slot.invertMode.load(std::memory_order_relaxed) == VT_ON};
 }
 
-int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline, const FrameSteps& steps) noexcept {
-  FetchedFrame fetched{&pipeline, steps, nullptr};
+int32_t fetchGrabFrame(CameraManager& manager, const GrabSettings& settings, const FrameSteps& steps) noexcept {
+  FetchedFrame fetched{&settings, steps, nullptr};
   const FrameReader reader{&readFetchedFrame, &fetched};
-  if (pipeline.rearm) return manager.fetchFrameRearm(pipeline.cameraIndex, reader, kAnyFrameAge);
-  return manager.fetchFrame(pipeline.cameraIndex, reader);
+  if (settings.rearm) return manager.fetchFrameRearm(settings.cameraIndex, reader, kAnyFrameAge);
+  return manager.fetchFrame(settings.cameraIndex, reader);
 }
 
-void putPipelineFrame(const FramePipeline& pipeline, int32_t bufferId) noexcept {
-  if (pipeline.imageKind == ImageKindRgb24) {
-    ImgPutColor2d(bufferId, imaging_abi::kFormatPackedRgb, imaging_abi::kAllBands, 0, 0, pipeline.width,
-                  pipeline.height, pipeline.outputFrame);
+void putGrabFrame(const GrabSettings& settings, int32_t bufferId) noexcept {
+  if (settings.imageKind == ImageKindRgb24) {
+    ImgPutColor2d(bufferId, imaging_abi::kFormatPackedRgb, imaging_abi::kAllBands, 0, 0, settings.width,
+                  settings.height, settings.outputFrame);
   } else {
-    ImgPut2d(bufferId, 0, 0, pipeline.width, pipeline.height, pipeline.outputFrame);
+    ImgPut2d(bufferId, 0, 0, settings.width, settings.height, settings.outputFrame);
   }
 }
 

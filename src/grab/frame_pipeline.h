@@ -7,7 +7,7 @@
 #include "camera/camera_manager.h"
 #include "digitizer/digitizer_slot.h"
 #include "imaging/frame_transforms.h"
-#include "imaging/row_band_pool.h"
+#include "grab/row_band_pool.h"
 
 namespace vortane {
 
@@ -21,8 +21,8 @@ inline constexpr int32_t kMinBandBytes = 256 * 1024;
 
 [[nodiscard]] inline bool gainsFromBands(int32_t frameSize) noexcept { return frameSize / kMinBandBytes >= 2; }
 
-// The digitizer fields a grab reads once, at its start.
-struct FramePipeline {
+// The digitizer's settings as a grab reads them once, at its start.
+struct GrabSettings {
   int32_t cameraIndex = 0;
   int32_t width = 0;
   int32_t height = 0;
@@ -36,22 +36,22 @@ struct FramePipeline {
   int32_t bands = 1;                // bands per processed frame
 };
 
-FramePipeline readFramePipeline(const DigitizerSlot& slot) noexcept;
+GrabSettings readGrabSettings(const DigitizerSlot& slot) noexcept;
 
-// The transforms of the next frame: the pipeline's mirroring and the
+// The transforms of the next frame: the grab's mirroring and the
 // slot's sharpening and negative as they are now.
-FrameSteps readFrameSteps(const DigitizerSlot& slot, const FramePipeline& pipeline) noexcept;
+FrameSteps readFrameSteps(const DigitizerSlot& slot, const GrabSettings& settings) noexcept;
 
 // Fetches the next frame and leaves it in outputFrame mirrored, sharpened
 // (strength clamped to 0..100; 0 is off) and negative as `steps` say, in
 // that order: one pass that reads the camera's frame in place, under its
-// lock, in bands on the band pool when the pipeline has one; a copy when
+// lock, in bands on the band pool when the grab has one; a copy when
 // nothing is to be done. 0, or the fetch's negative status (-8 on
 // time-out).
-int32_t fetchPipelineFrame(CameraManager& manager, const FramePipeline& pipeline, const FrameSteps& steps) noexcept;
+int32_t fetchGrabFrame(CameraManager& manager, const GrabSettings& settings, const FrameSteps& steps) noexcept;
 
 // Writes outputFrame into an imaging-library buffer with the put for the
 // image kind. Its result is not examined.
-void putPipelineFrame(const FramePipeline& pipeline, int32_t bufferId) noexcept;
+void putGrabFrame(const GrabSettings& settings, int32_t bufferId) noexcept;
 
 }  // namespace vortane

@@ -9,23 +9,23 @@ int32_t grabOnce(DigitizerSlot& slot, CameraManager& manager, int32_t bufferId) 
   // The continuous grab owns the frame memory and the camera's one fetch.
   if (!isGrabStopped(slot)) return status::kBusy;
 
-  const FramePipeline pipeline = readFramePipeline(slot);
-  const FrameSteps steps = readFrameSteps(slot, pipeline);
-  if (pipeline.softwareTrigger) {
+  const GrabSettings settings = readGrabSettings(slot);
+  const FrameSteps steps = readFrameSteps(slot, settings);
+  if (settings.softwareTrigger) {
     // The request exists before the trigger fires: a camera that answers at
     // once must find it. A trigger that fails changes nothing: the request
     // state goes back to what it was.
     FrameRequestState before;
-    const int32_t requested = manager.requestFrameForTrigger(pipeline.cameraIndex, pipeline.rearm, &before);
-    const int32_t triggered = manager.executeSoftwareTrigger(pipeline.cameraIndex);
+    const int32_t requested = manager.requestFrameForTrigger(settings.cameraIndex, settings.rearm, &before);
+    const int32_t triggered = manager.executeSoftwareTrigger(settings.cameraIndex);
     if (triggered < 0) {
-      if (requested == 1) manager.restoreFrameRequest(pipeline.cameraIndex, before);
+      if (requested == 1) manager.restoreFrameRequest(settings.cameraIndex, before);
       return triggered;
     }
   }
-  const int32_t fetched = fetchPipelineFrame(manager, pipeline, steps);
+  const int32_t fetched = fetchGrabFrame(manager, settings, steps);
   if (fetched < 0) return fetched;
-  putPipelineFrame(pipeline, bufferId);
+  putGrabFrame(settings, bufferId);
   return fetched;
 }
 

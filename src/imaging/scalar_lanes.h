@@ -8,13 +8,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "imaging/image_kind.h"
 #include "imaging/sharpen_scale.h"
 #include "imaging/store_finish.h"
 
 namespace vortane::kernels {
 
+// The sample range of the image kinds whose samples are a `Sample`, from the
+// kind table: the sharpening clamps to kSharpenMaximum; the negative is
+// kNegativeBase - v, for 16-bit samples modulo 65536 from one past the
+// largest sample.
 template <class Sample>
-inline constexpr int32_t kSharpenMaximum = sizeof(Sample) == 1 ? 255 : 1023;
+inline constexpr int32_t kSharpenMaximum = sharedSampleMaximum(8 * sizeof(Sample));
+template <class Sample>
+inline constexpr int32_t kNegativeBase = sizeof(Sample) == 1 ? kSharpenMaximum<Sample> : kSharpenMaximum<Sample> + 1;
+static_assert(kSharpenMaximum<uint8_t> > 0 && kSharpenMaximum<uint16_t> > 0,
+              "the kinds of one sample size share one range");
 
 struct ScalarLanes {
   using Tail = ScalarLanes;
@@ -52,7 +61,7 @@ struct ScalarLanes {
   // The negative of a sample: 255 - v, or (1024 - v) mod 65536.
   template <class Sample>
   static Sample inverted(Sample v) {
-    return static_cast<Sample>(sizeof(Sample) == 1 ? 255 - v : 1024 - v);
+    return static_cast<Sample>(kNegativeBase<Sample> - v);
   }
 
   template <class Sample, StoreFinish Finish = kPlainStore>

@@ -439,6 +439,18 @@ void sharpenOfPixelBytes(SourceRow sourceRow, uint8_t* destination, int32_t widt
   }
 }
 
+// Bytes per pixel of an image kind; 0 for unknown kinds.
+inline ptrdiff_t pixelBytesOf(int32_t imageKind) {
+  const ImageKindFacts* facts = findImageKindFacts(imageKind);
+  return facts != nullptr ? facts->pixelBytes : 0;
+}
+
+// Whether frames of the kind are mirrored and sharpened; unknown kinds are.
+inline bool hasSpatialSteps(int32_t imageKind) {
+  const ImageKindFacts* facts = findImageKindFacts(imageKind);
+  return facts == nullptr || facts->spatialSteps;
+}
+
 template <class Isa>
 void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
                   int32_t strength) noexcept {
@@ -447,14 +459,15 @@ void sharpenFrame(const uint8_t* source, uint8_t* destination, int32_t width, in
   const SharpenScale scale = sharpenScale(strength);
   const auto rowDone = [](ptrdiff_t) {};
   const RowSpan rows = sharpenedRowsOf(height, RowSpan{0, height});
-  switch (imageKind) {
-    case ImageKindMono8:
+  if (!hasSpatialSteps(imageKind)) return;
+  switch (pixelBytesOf(imageKind)) {
+    case 1:
       return sharpenOfPixelBytes<Isa, 1, kPlainStore>(sourceRows(source, width, height, false), destination, width,
                                                       height, rows, scale, rowDone);
-    case ImageKindMono16:
+    case 2:
       return sharpenOfPixelBytes<Isa, 2, kPlainStore>(sourceRows(source, 2 * ptrdiff_t{width}, height, false),
                                                       destination, width, height, rows, scale, rowDone);
-    case ImageKindRgb24:
+    case 3:
       return sharpenOfPixelBytes<Isa, 3, kPlainStore>(sourceRows(source, 3 * ptrdiff_t{width}, height, false),
                                                       destination, width, height, rows, scale, rowDone);
     default:
@@ -553,21 +566,6 @@ void mirrorRows(const uint8_t* source, uint8_t* destination, ptrdiff_t width, pt
   }
 }
 
-// Bytes per pixel of an image kind; 0 for unknown kinds.
-inline ptrdiff_t pixelBytesOf(int32_t imageKind) {
-  switch (imageKind) {
-    case ImageKindMono8:
-    case ImageKindBayer8:
-      return 1;
-    case ImageKindMono16:
-      return 2;
-    case ImageKindRgb24:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
 inline bool isMirrorCode(int32_t code) {
   return code == kMirrorVertical || code == kMirrorHorizontal || code == kMirrorBoth;
 }
@@ -586,8 +584,8 @@ template <class Isa>
 void mirrorFrame(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height, int32_t imageKind,
                  int32_t mirrorMode) noexcept {
   if (width <= 0 || height <= 0) return;
-  if (imageKind == ImageKindBayer8) {
-    std::memcpy(destination, source, static_cast<size_t>(ptrdiff_t{width} * height));
+  if (!hasSpatialSteps(imageKind)) {
+    std::memcpy(destination, source, static_cast<size_t>(ptrdiff_t{width} * height * pixelBytesOf(imageKind)));
     return;
   }
   const ptrdiff_t pixelBytes = pixelBytesOf(imageKind);
@@ -599,18 +597,11 @@ void mirrorFrame(const uint8_t* source, uint8_t* destination, int32_t width, int
 template <class Isa>
 void invertFrame(uint8_t* frame, int32_t width, int32_t height, int32_t imageKind) noexcept {
   if (width <= 0 || height <= 0) return;
-  const ptrdiff_t pixels = ptrdiff_t{width} * height;
-  switch (imageKind) {
-    case ImageKindMono8:
-    case ImageKindBayer8:
-      return invertSamples<Isa, uint8_t>(frame, pixels);
-    case ImageKindRgb24:
-      return invertSamples<Isa, uint8_t>(frame, 3 * pixels);
-    case ImageKindMono16:
-      return invertSamples<Isa, uint16_t>(frame, pixels);
-    default:
-      return;
-  }
+  const ImageKindFacts* facts = findImageKindFacts(imageKind);
+  if (facts == nullptr) return;
+  const ptrdiff_t samples = ptrdiff_t{width} * height * facts->bands;
+  if (facts->sampleBits == 16) return invertSamples<Isa, uint16_t>(frame, samples);
+  invertSamples<Isa, uint8_t>(frame, samples);
 }
 
 // The fused pass with sharpening on, over the destination rows `span`. The
@@ -675,13 +666,13 @@ void transformRows(const uint8_t* source, uint8_t* destination, int32_t width, i
   if (width <= 0 || height <= 0 || pixelBytes == 0) return;
   const RowSpan span{std::max<ptrdiff_t>(firstRow, 0), std::min<ptrdiff_t>(endRow, height)};
   if (span.first >= span.end) return;
-  const bool bayer = imageKind == ImageKindBayer8;
-  const bool mirrors = steps.mirrorCode != kNoMirror && !bayer;
+  const bool spatial = hasSpatialSteps(imageKind);
+  const bool mirrors = steps.mirrorCode != kNoMirror && spatial;
   if (mirrors && !isMirrorCode(steps.mirrorCode)) return;
   const bool flipRows = mirrors && steps.mirrorCode != kMirrorHorizontal;
   const bool flipColumns = mirrors && steps.mirrorCode != kMirrorVertical;
   const int32_t strength = clampStrength(steps.sharpenStrength);
-  if (strength == 0 || width <= 4 || height <= 4 || bayer) {
+  if (strength == 0 || width <= 4 || height <= 4 || !spatial) {
     return mirrorKind<Isa>(source, destination, width, height, span, pixelBytes, flipRows, flipColumns, steps.invert);
   }
   const SharpenScale scale = sharpenScale(strength);

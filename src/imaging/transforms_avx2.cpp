@@ -150,6 +150,10 @@ consteval WideColourSpread makeWideColourSpread() {
 }
 alignas(32) constexpr WideColourSpread kWideColourSpread = makeWideColourSpread();
 
+// 8-bit lanes saturate at 255 and invert with an exclusive or, which is
+// 255 - v: both hold only for 8-bit kinds of that range.
+static_assert(kernels::kSharpenMaximum<uint8_t> == 255 && kernels::kNegativeBase<uint8_t> == 255);
+
 // 16-bit lanes clamped to 0 .. the 16-bit sharpening ceiling.
 __m256i clampToWordCeiling(__m256i v) {
   return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()),
@@ -235,7 +239,7 @@ struct Avx2 {
   template <class Sample>
   static __m256i inverted(__m256i v) {
     return sizeof(Sample) == 1 ? _mm256_xor_si256(v, _mm256_set1_epi8(-1))
-                               : _mm256_sub_epi16(_mm256_set1_epi16(1024), v);
+                               : _mm256_sub_epi16(_mm256_set1_epi16(kernels::kNegativeBase<uint16_t>), v);
   }
 
   // A vector of finished samples stored as `Finish` says. Reversed, the

@@ -67,6 +67,10 @@ void toPixels(__m128i* v) {
   for (int i = 0; i < 4; ++i) unriffle(v);
 }
 
+// 8-bit lanes saturate at 255 and invert with an exclusive or, which is
+// 255 - v: both hold only for 8-bit kinds of that range.
+static_assert(kernels::kSharpenMaximum<uint8_t> == 255 && kernels::kNegativeBase<uint8_t> == 255);
+
 // 16-bit lanes clamped to 0 .. the 16-bit sharpening ceiling.
 __m128i clampToWordCeiling(__m128i v) {
   return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(kernels::kSharpenMaximum<uint16_t>));
@@ -119,7 +123,7 @@ struct Sse2 {
 
   template <class Sample>
   static __m128i inverted(__m128i v) {
-    return sizeof(Sample) == 1 ? _mm_xor_si128(v, _mm_set1_epi8(-1)) : _mm_sub_epi16(_mm_set1_epi16(1024), v);
+    return sizeof(Sample) == 1 ? _mm_xor_si128(v, _mm_set1_epi8(-1)) : _mm_sub_epi16(_mm_set1_epi16(kernels::kNegativeBase<uint16_t>), v);
   }
 
   // A vector of finished samples in pixel order, stored as `Finish` says.

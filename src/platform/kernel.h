@@ -81,6 +81,10 @@ class Thread {
   [[nodiscard]] bool exitCode(uint32_t& code) const noexcept;
   // Zero-time test: whether the thread has ended.
   [[nodiscard]] bool hasEnded() const noexcept;
+  // Waits until the thread has ended or the time runs out (kInfinite: no
+  // limit); true once it has ended. False at once for a null handle. Never
+  // called by the thread itself, which would wait for its own end.
+  [[nodiscard]] bool join(uint32_t milliseconds) const noexcept;
   // Whether the calling thread is this thread.
   [[nodiscard]] bool isCurrent() const noexcept;
   // Releases the handle without waiting; the thread itself is not stopped.

@@ -49,6 +49,8 @@ struct ThreadState {
   void* argument = nullptr;
   uint32_t exitCode = kStillActive;  // written by the thread before `ended`
   std::atomic<bool> ended{false};    // release by the thread, acquire by observers
+  std::mutex endLock;                // the thread sets `ended` under it, joins wait on it
+  std::condition_variable endChanged;
   std::atomic<uint64_t> eventCalls{0};  // counted by the thread itself, read by any
   std::atomic<int> references{2};    // the handle and the running thread
 };
@@ -71,7 +73,11 @@ void* threadTrampoline(void* raw) {
   const uint32_t code = state->entry(state->argument);
   tCurrentThread = nullptr;
   state->exitCode = code;
-  state->ended.store(true, std::memory_order_release);
+  {
+    const std::lock_guard hold(state->endLock);
+    state->ended.store(true, std::memory_order_release);
+  }
+  state->endChanged.notify_all();  // the thread's own reference keeps the state until here
   releaseThreadState(state);
   return nullptr;
 }
@@ -124,6 +130,17 @@ bool Thread::exitCode(uint32_t& code) const noexcept {
 
 bool Thread::hasEnded() const noexcept {
   return state_ != nullptr && state_->ended.load(std::memory_order_acquire);
+}
+
+bool Thread::join(uint32_t milliseconds) const noexcept {
+  if (state_ == nullptr) return false;
+  std::unique_lock hold(state_->endLock);
+  const auto ended = [this] { return state_->ended.load(std::memory_order_acquire); };
+  if (milliseconds == kInfinite) {
+    state_->endChanged.wait(hold, ended);
+    return true;
+  }
+  return state_->endChanged.wait_for(hold, std::chrono::milliseconds(milliseconds), ended);
 }
 
 bool Thread::isCurrent() const noexcept { return state_ != nullptr && tCurrentThread == state_; }

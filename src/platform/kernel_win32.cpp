@@ -164,6 +164,10 @@ bool Thread::hasEnded() const noexcept {
   return state_ != nullptr && WaitForSingleObject(state_->handle, 0) == WAIT_OBJECT_0;
 }
 
+bool Thread::join(uint32_t milliseconds) const noexcept {
+  return state_ != nullptr && WaitForSingleObject(state_->handle, milliseconds) == WAIT_OBJECT_0;
+}
+
 bool Thread::isCurrent() const noexcept { return state_ != nullptr && GetCurrentThreadId() == state_->id; }
 
 uint64_t Thread::eventCallsForTesting() const noexcept {

@@ -30,7 +30,7 @@ TEST_F(DigitizerAllocation, OutOfRangeNumbersCreateOnlyTheContext) {
   EXPECT_EQ(IMdigAlloc(system_, -1, 0, 0, &id), VT_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(id, 77);
   ASSERT_NE(gAppContext.load(), nullptr);
-  EXPECT_EQ(context().cameraManager, nullptr);
+  EXPECT_EQ(context().cameraManagerForTesting(), nullptr);
   EXPECT_EQ(IMdigGrab(64, 1), VT_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(IMdigGrab(-1, 1), VT_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(IMdigGrab(3, 1), VT_STATUS_WRONG_STATE);
@@ -99,8 +99,10 @@ TEST_F(DigitizerAllocation, RefusesMono12AndMono14WithoutOpeningTheCamera) {
     EXPECT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), VT_STATUS_UNSUPPORTED) << format;
     EXPECT_EQ(id, -1);
     EXPECT_EQ(countCalls("DevOpenDataStream"), 0);
-    EXPECT_FALSE(context().cameraManager->slots[0].inUse);
-    EXPECT_TRUE(context().cameraManager->opened);
+    EXPECT_FALSE(context().cameraManagerForTesting()->slot(0)->inUse);
+    int32_t isOpen = 0;
+    EXPECT_EQ(context().cameraManagerForTesting()->checkOpened(isOpen), 0);
+    EXPECT_EQ(isOpen, 1);
   }
 }
 
@@ -177,7 +179,7 @@ TEST_F(DigitizerAllocation, LastFreeClosesTheTransportLayerAndTheNextAllocationO
   IMdigFree(0);
   EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_TRANSPORT), 1);
   IMdigFree(1);
-  EXPECT_EQ(context().cameraManager, nullptr);
+  EXPECT_EQ(context().cameraManagerForTesting(), nullptr);
   EXPECT_EQ(TsimLiveHandles(-1), 0);
   ASSERT_EQ(IMdigAlloc(system_, 1, 0, 0, &id), 0);
   EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_TRANSPORT), 1);

@@ -167,10 +167,10 @@ TEST_F(AcquisitionTest, RestartingSetterRestartsTheStreamAroundItsWrite) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"DSStopAcquisition", "RegSetData", "DSStartAcquisition"}));
   EXPECT_EQ(slotOf(camera).threadState.load(), 259);
-  EXPECT_TRUE(slotOf(camera).grabPending.load());
-  platform::ScopedLock guard(slotOf(camera).lock);
-  EXPECT_TRUE(slotOf(camera).frameWanted);
-  EXPECT_EQ(elapsedMs(slotOf(camera).requestTime, platform::wallClock()), 0) << "request re-stamped";
+  const FrameRequestState request = slotOf(camera).handoff.stateForTesting();
+  EXPECT_TRUE(request.grabPending);
+  EXPECT_TRUE(request.frameWanted);
+  EXPECT_EQ(elapsedMs(request.requestTime, platform::wallClock()), 0) << "request re-stamped";
 }
 
 TEST_F(AcquisitionTest, FailedRestartingWriteLeavesTheStreamStopped) {

@@ -142,9 +142,8 @@ class TriggeredCameraTest : public CameraTest {
 
   // The frame number the slot's frame buffer holds, or -1.
   int64_t bufferedFrameNumber() {
-    CameraSlot& camera = slotOf(0);
-    platform::ScopedLock guard(camera.lock);
-    return TsimFrameNumber("Mono8", kWidth, kHeight, camera.frameBuffer.get(), kFrameBytes);
+    return slotOf(0).handoff.withFrameForTesting(
+        [](const uint8_t* frame) { return TsimFrameNumber("Mono8", kWidth, kHeight, frame, kFrameBytes); });
   }
 };
 

@@ -83,11 +83,11 @@ TEST_F(CameraManagerTest, OpenCameraRefusalsBeforeAnythingOpens) {
   EXPECT_EQ(cameraIndex, -1);
 
   ASSERT_EQ(TsimAddCamera("Mono8", 64, 48, 0.0), 0);
-  for (CameraSlot& slot : manager.slots) slot.inUse = true;
+  for (int32_t i = 0; i < kCameraSlotCount; ++i) manager.slot(i)->inUse = true;
   cameraIndex = 7;
   EXPECT_EQ(manager.openCamera(0, cameraIndex, 0, 0, 0, kMono8), -10000);
   EXPECT_EQ(cameraIndex, -1);
-  for (CameraSlot& slot : manager.slots) slot.inUse = false;
+  for (int32_t i = 0; i < kCameraSlotCount; ++i) manager.slot(i)->inUse = false;
   EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_DEVICE), 0);
 }
 
@@ -132,7 +132,7 @@ TEST_F(CameraManagerTest, EveryFailureOfOpenCameraLeavesNothingOpen) {
     const std::string what = std::string(c.failing) + " " + std::to_string(c.feature);
     EXPECT_EQ(status, c.expected) << what;
     EXPECT_EQ(cameraIndex, status == 0 ? 0 : -1) << what;
-    EXPECT_EQ(cameras.slots[0].inUse, status == 0) << what;
+    EXPECT_EQ(cameras.slot(0)->inUse, status == 0) << what;
     if (status != 0) {
       EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_DEVICE), 0) << what;
       EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_FEATURES), 0) << what;
@@ -157,7 +157,7 @@ TEST_F(CameraManagerTest, SystemResourceFailuresFailOpenCamera) {
     int32_t cameraIndex = 7;
     EXPECT_EQ(manager.openCamera(0, cameraIndex, 0, 0, 0, kMono8), -10004);
     EXPECT_EQ(cameraIndex, -1);
-    EXPECT_FALSE(manager.slots[0].inUse);
+    EXPECT_FALSE(manager.slot(0)->inUse);
     EXPECT_EQ(TsimLiveHandles(TSIM_HANDLE_DEVICE), 0);
     platform::failNextCreationsForTesting(c.kind, 0);
   }
@@ -195,12 +195,12 @@ TEST_F(CameraManagerTest, FrameSizeComesFromFormatAndCheckedCameraValues) {
     int32_t cameraIndex = 7;
     EXPECT_EQ(manager.openCamera(0, cameraIndex, 0, 0, 0, c.code), c.expected) << c.width << " x " << c.height;
     if (c.expected == 0) {
-      EXPECT_EQ(manager.slots[0].frameSize, c.frameSize);
-      EXPECT_EQ(std::string(manager.slots[0].pixelFormatName), c.format);
+      EXPECT_EQ(manager.slot(0)->frameSize, c.frameSize);
+      EXPECT_EQ(std::string(manager.slot(0)->pixelFormatName), c.format);
       EXPECT_EQ(manager.closeCamera(cameraIndex), 0);
     } else {
       EXPECT_EQ(cameraIndex, -1);
-      EXPECT_FALSE(manager.slots[0].inUse);
+      EXPECT_FALSE(manager.slot(0)->inUse);
     }
     if (c.code == 0x12345678) {
       EXPECT_TRUE(loggedCalls("RegSetData", 0x120).empty());
@@ -335,20 +335,20 @@ TEST_F(CameraManagerTest, SlotsAreTakenLowestFirstAndReleasedWhole) {
   int32_t second = -1;
   ASSERT_EQ(manager.openCamera(1, second, 0, 0, 0, kMono8), 0);
   EXPECT_EQ(second, 1);
-  EXPECT_EQ(std::string(manager.slots[1].deviceId), longId.substr(0, 255));
+  EXPECT_EQ(std::string(manager.slot(1)->deviceId), longId.substr(0, 255));
 
   EXPECT_EQ(manager.closeCamera(0), 0);
   EXPECT_EQ(manager.closeCamera(0), -10001);
   EXPECT_EQ(manager.closeCamera(64), -7);
-  const CameraSlot& released = manager.slots[0];
+  const CameraSlot& released = *manager.slot(0);
   EXPECT_FALSE(released.inUse);
   EXPECT_EQ(released.deviceId[0], '\0');
   EXPECT_FALSE(released.device.valid());
   EXPECT_FALSE(released.featureAccess.valid());
-  EXPECT_TRUE(released.frameBuffer == nullptr);
+  EXPECT_FALSE(released.handoff.hasFrameMemory());
   EXPECT_EQ(released.frameSize, 0);
   EXPECT_FALSE(released.threadHandle.valid());
-  EXPECT_FALSE(released.frameEvent.valid());
+  EXPECT_FALSE(released.handoff.hasSyncForTesting());
 
   int32_t reopened = -1;
   ASSERT_EQ(manager.openCamera(0, reopened, 0, 0, 0, kMono8), 0);

@@ -23,8 +23,8 @@ struct RequestState {
 };
 
 RequestState requestStateOf(CameraSlot& camera) {
-  platform::ScopedLock guard(camera.lock);
-  return {camera.grabPending.load(), camera.frameWanted, camera.frameReady, camera.frameEvent.isSet()};
+  const FrameRequestState state = camera.handoff.stateForTesting();
+  return {state.grabPending, state.frameWanted, state.frameReady, state.frameEventSet};
 }
 
 TEST_F(FrameHandoffTest, RequestMovesThroughItsStates) {
@@ -53,16 +53,14 @@ TEST_F(FrameHandoffTest, RequestMovesThroughItsStates) {
 }
 
 TEST_F(FrameHandoffTest, FrameWithoutRequestNeverReachesTheBuffer) {
-  CameraSlot& camera = slotOf(0);
-  {
-    platform::ScopedLock guard(camera.lock);
-    std::memset(camera.frameBuffer.get(), 0xAB, kFrameBytes);
-  }
+  FrameHandoff& handoff = slotOf(0).handoff;
+  handoff.withFrameForTesting([](uint8_t* frame) { std::memset(frame, 0xAB, kFrameBytes); });
   ASSERT_TRUE(fire());
-  platform::ScopedLock guard(camera.lock);
   const std::vector<uint8_t> untouched(kFrameBytes, 0xAB);
-  EXPECT_EQ(std::memcmp(camera.frameBuffer.get(), untouched.data(), kFrameBytes), 0);
-  EXPECT_FALSE(camera.frameReady);
+  handoff.withFrameForTesting([&](const uint8_t* frame) {
+    EXPECT_EQ(std::memcmp(frame, untouched.data(), kFrameBytes), 0);
+  });
+  EXPECT_FALSE(handoff.stateForTesting().frameReady);
 }
 
 // The delay test compares the time since the request, signed, strictly
@@ -137,7 +135,7 @@ TEST_F(FrameHandoffTest, FetchTakesAnEarlierDeliveredFrameOnlyWhenYoungEnough) {
     EXPECT_EQ(status, c.expected) << "step " << c.stepMs << " ms, max age " << c.maxAgeMs;
     if (status == 0) {
       EXPECT_EQ(TsimFrameNumber("Mono8", kWidth, kHeight, frame.data(), kFrameBytes), delivered);
-      EXPECT_TRUE(slotOf(0).grabPending.load()) << "a re-arming fetch requests the next frame at once";
+      EXPECT_TRUE(slotOf(0).handoff.isPending()) << "a re-arming fetch requests the next frame at once";
     }
   }
 }
@@ -159,7 +157,7 @@ TEST_F(FrameHandoffTest, CancelWakesAWaitingFetch) {
   std::atomic<int32_t> status{1};
   std::vector<uint8_t> frame(kFrameBytes);
   std::thread fetcher([&] { status.store(manager.fetchFrame(0, frame.data(), kFrameBytes)); });
-  ASSERT_TRUE(eventually([&] { return slotOf(0).grabPending.load(); }));
+  ASSERT_TRUE(eventually([&] { return slotOf(0).handoff.isPending(); }));
   EXPECT_EQ(manager.cancelFrameRequest(0), 0);
   fetcher.join();
   EXPECT_EQ(status.load(), 0);
@@ -171,7 +169,7 @@ TEST_F(FrameHandoffTest, FetchRefusesBadSlotsAndOverlongCopies) {
   EXPECT_EQ(manager.fetchFrameRearm(0, frame.data(), kFrameBytes + 1, 0), -7);
   EXPECT_EQ(manager.fetchFrame(64, frame.data(), 1), -7);
   EXPECT_EQ(manager.fetchFrame(1, frame.data(), 1), -10001);
-  EXPECT_FALSE(slotOf(0).grabPending.load()) << "a refused fetch requests nothing";
+  EXPECT_FALSE(slotOf(0).handoff.isPending()) << "a refused fetch requests nothing";
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(ContinuousGrab, EachFrameMakesAtMostThreeOneAndTwoSystemEventCalls) {
       platform::ScopedLock guard(slot.grabLock);
       s.grab = slot.grabThread.eventCallsForTesting();
     }
-    s.acquisition = context().cameraManager->slots[slot.cameraIndex].threadHandle.eventCallsForTesting();
+    s.acquisition = context().cameraManagerForTesting()->slot(slot.cameraIndex)->threadHandle.eventCallsForTesting();
     s.hook = slot.hookThread.eventCallsForTesting();
     IsimBufferInfo info{};
     IsimGetBufferInfo(buffer_, &info);
@@ -222,15 +222,15 @@ TEST_F(ContinuousGrab, FramesEndingWhileACallbackRunsAreNeitherCopiedNorAnnounce
   } release{*hooks};
   ASSERT_EQ(IMdigHookFunction(id_, VT_HOOK_FRAME_END, recordHook, hooks.get()), 0);
   DigitizerSlot& slot = digitizer(id_);
-  CameraSlot& camera = context().cameraManager->slots[slot.cameraIndex];
+  CameraSlot& camera = *context().cameraManagerForTesting()->slot(slot.cameraIndex);
   const int32_t* hookBuffers = slot.hookBuffers;
   IsimLogClear();
   ASSERT_EQ(IMdigGrabContinuous(id_, buffer_), 0);
   int puts = 0;
   const auto pulseFrame = [&] {
     // One pulse once the grab's request is out: it makes exactly one frame.
-    for (int i = 0; i < 5000 && !camera.grabPending.load(); ++i) platform::sleepMs(1);
-    ASSERT_TRUE(camera.grabPending.load());
+    for (int i = 0; i < 5000 && !camera.handoff.stateForTesting().grabPending; ++i) platform::sleepMs(1);
+    ASSERT_TRUE(camera.handoff.stateForTesting().grabPending);
     TsimFireLine(1);
     ++puts;
     for (int i = 0; i < 5000 && countImagingCalls(132, buffer_) < puts; ++i) platform::sleepMs(1);

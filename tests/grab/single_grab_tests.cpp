@@ -105,7 +105,7 @@ TEST_F(SingleGrab, LargeFramesAreProcessedInBandsOnTheSpareProcessorsByteExact) 
     useCameras({kind.pixelFormat}, kLargeWidth, kLargeHeight, 50.0);
     ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);
     buffer_ = allocateGrabBuffer(system_, kind.imageKind, kLargeWidth, kLargeHeight);
-    const RowBandPool* pool = context().bandPool.get();
+    const RowBandPool* pool = context().bandPoolForTesting();
     ASSERT_EQ(pool != nullptr, spare > 0) << "spare processors " << spare;
     if (pool != nullptr) {
       EXPECT_EQ(pool->workerCount(), spare);
@@ -147,7 +147,7 @@ TEST_F(SingleGrab, ABandPoolThatCannotStartLeavesTheFramesToTheGrab) {
   platform::failNextCreationsForTesting(platform::ResourceKind::Thread, 1, 2);
   ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);
   platform::failNextCreationsForTesting(platform::ResourceKind::Thread, 0);
-  EXPECT_EQ(context().bandPool, nullptr);
+  EXPECT_EQ(context().bandPoolForTesting(), nullptr);
   buffer_ = allocateGrabBuffer(system_, kind.imageKind, kLargeWidth, kLargeHeight);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_MIRROR_X, VT_MIRROR_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_SHARPEN, 60), 0);
@@ -160,7 +160,7 @@ TEST_F(SingleGrab, ABandPoolThatCannotStartLeavesTheFramesToTheGrab) {
             0);
   IMdigFree(id_);
   ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);
-  EXPECT_NE(context().bandPool, nullptr);
+  EXPECT_NE(context().bandPoolForTesting(), nullptr);
 }
 
 TEST_F(SingleGrab, SharpenStrengthIsClampedAndOnlyMinus9997Inverts) {
@@ -238,9 +238,9 @@ struct RequestState {
 };
 
 RequestState requestStateOf(CameraSlot& camera) {
-  platform::ScopedLock guard(camera.lock);
-  return {camera.grabPending.load(), camera.frameWanted,         camera.frameReady, camera.frameEvent.isSet(),
-          camera.requestArmed,       camera.requestTime.seconds, camera.requestTime.milliseconds};
+  const FrameRequestState state = camera.handoff.stateForTesting();
+  return {state.grabPending,  state.frameWanted,         state.frameReady, state.frameEventSet,
+          state.requestArmed, state.requestTime.seconds, state.requestTime.milliseconds};
 }
 
 // A software trigger that the camera refuses: the grab answers the refusal
@@ -250,7 +250,7 @@ TEST_F(SingleGrab, AFailedSoftwareTriggerChangesNoFrameState) {
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_SOFTWARE), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_TRIGGER_MODE, VT_ON), 0);
   ASSERT_EQ(IMdigControl(id_, VT_CTL_GRAB_TIMEOUT, 200), 0);
-  CameraSlot& camera = context().cameraManager->slots[digitizer(id_).cameraIndex];
+  CameraSlot& camera = *context().cameraManagerForTesting()->slot(digitizer(id_).cameraIndex);
   struct Case {
     int32_t grabMode;
     bool grabFirst;  // a grab that succeeds before the refused one
@@ -407,11 +407,11 @@ TEST_F(SingleGrab, AReleaseEndsAGrabWaitingOnAnotherThread) {
     const int32_t buffer = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
     ASSERT_EQ(IMdigControl(id, VT_CTL_GRAB_TIMEOUT, 20000), 0);
     ASSERT_EQ(TsimStopFrames(0), 0);
-    const CameraSlot& camera = context().cameraManager->slots[digitizer(id).cameraIndex];
+    const CameraSlot& camera = *context().cameraManagerForTesting()->slot(digitizer(id).cameraIndex);
     std::atomic<int32_t> grabbed{1};
     std::thread grabber([&] { grabbed = IMdigGrab(id, buffer); });
-    for (int i = 0; i < 5000 && !camera.grabPending.load(); ++i) platform::sleepMs(1);
-    ASSERT_TRUE(camera.grabPending.load()) << "the grab did not ask for its frame";
+    for (int i = 0; i < 5000 && !camera.handoff.isPending(); ++i) platform::sleepMs(1);
+    ASSERT_TRUE(camera.handoff.isPending()) << "the grab did not ask for its frame";
     const uint32_t start = platform::tickCount();
     if (wholeSet) {
       destroyContext();

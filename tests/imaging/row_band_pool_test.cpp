@@ -1,7 +1,7 @@
 // The band pool: every row of every work is run exactly once, by the
 // caller and the workers together, with several callers at once; workers
 // really run bands beside the caller; the pool ends its threads.
-#include "imaging/row_band_pool.h"
+#include "grab/row_band_pool.h"
 
 #include <gtest/gtest.h>
 

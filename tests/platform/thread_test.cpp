@@ -1,4 +1,5 @@
-// Threads: exit codes, the end test, isCurrent and handle ownership.
+// Threads: exit codes, the end test and the join, isCurrent and handle
+// ownership.
 #include <atomic>
 #include <utility>
 
@@ -33,9 +34,13 @@ TEST(ThreadTest, ExitCodeIsStillActiveUntilTheEntryReturns) {
   ASSERT_TRUE(thread.exitCode(code));
   EXPECT_EQ(code, kStillActive);
   EXPECT_FALSE(thread.hasEnded());
+  // A join of a thread that cannot end yet answers false when its time is up.
+  EXPECT_FALSE(thread.join(0));
+  EXPECT_FALSE(thread.join(20));
 
   held.release.set();
   ASSERT_TRUE(joinThread(thread));
+  EXPECT_TRUE(thread.join(kInfinite));
   ASSERT_TRUE(thread.exitCode(code));
   EXPECT_EQ(code, 42u);
 }
@@ -79,6 +84,7 @@ TEST(ThreadTest, NullHandleAnswersNothing) {
   EXPECT_FALSE(thread.exitCode(code));
   EXPECT_EQ(code, 7u);
   EXPECT_FALSE(thread.hasEnded());
+  EXPECT_FALSE(thread.join(kInfinite));
   EXPECT_FALSE(thread.isCurrent());
 }
 

@@ -263,7 +263,7 @@ TEST_F(BadCameraData, DeviceIdentifiersOfAnyLength) {
     const int32_t status = allocate();
     if (c.status == 0) {
       ASSERT_EQ(status, 0);
-      EXPECT_EQ(std::string(context().cameraManager->slots[0].deviceId), id);
+      EXPECT_EQ(std::string(context().cameraManagerForTesting()->slot(0)->deviceId), id);
       expectGrabs(kWidth, kHeight);
     } else {
       expectRefused(status, c.status);

@@ -53,7 +53,7 @@ class CameraFault : public StandInTest {
     ASSERT_TRUE(waitUntil([&] { return findLoggedCall("EventGetData", TSIM_ANY_FEATURE, VT_STATUS_TIMEOUT, call); }));
   }
 
-  CameraSlot& cameraSlot() { return context().cameraManager->slots[digitizer(id_).cameraIndex]; }
+  CameraSlot& cameraSlot() { return *context().cameraManagerForTesting()->slot(digitizer(id_).cameraIndex); }
 
   int32_t id_ = -1;
   int32_t buffer_ = 0;
@@ -97,7 +97,7 @@ TEST_F(CameraFault, ADisconnectedCameraEndsItsStreamAndIsFreedCleanly) {
   EXPECT_EQ(IMdigInquire(id_, VT_INQ_WIDTH, &width), -1010) << "the transport layer's status, passed on";
 
   IMdigFree(id_);
-  EXPECT_EQ(context().cameraManager, nullptr);
+  EXPECT_EQ(context().cameraManagerForTesting(), nullptr);
   EXPECT_EQ(TsimLiveHandles(-1), 0) << "closing a disconnected camera still releases its handles";
   TsimReconnect(0);
   ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id_), 0);

@@ -339,7 +339,7 @@ class LifeCycleRun {
     allocated_ = status == 0;
     if (!allocated_) {
       EXPECT_EQ(id, -1);
-      EXPECT_FALSE(gAppContext.load()->digitizers[0].inUse);
+      EXPECT_FALSE(gAppContext.load()->digitizerForTesting(0).inUse);
       // Nothing of the camera stays open: at most the transport layer and
       // its interface, which the context keeps.
       EXPECT_EQ(TsimLiveHandles(-1), TsimLiveHandles(TSIM_HANDLE_TRANSPORT) + TsimLiveHandles(TSIM_HANDLE_INTERFACE));
@@ -439,8 +439,8 @@ class LifeCycleRun {
       EXPECT_EQ(gAppContext.load(), nullptr);
     } else {
       IMdigFree(0);
-      EXPECT_FALSE(gAppContext.load()->digitizers[0].inUse);
-      EXPECT_EQ(gAppContext.load()->cameraManager, nullptr) << "the last digitizer shuts the transport layer down";
+      EXPECT_FALSE(gAppContext.load()->digitizerForTesting(0).inUse);
+      EXPECT_EQ(gAppContext.load()->cameraManagerForTesting(), nullptr) << "the last digitizer shuts the transport layer down";
     }
     if (strikesIn(P::Free) && row_.outcome == O::CloseRefused) {
       TsimCall refused{};

@@ -153,7 +153,7 @@ struct Act {
 bool applicationCallHasBegun(AppIn app) {
   if (app == AppIn::InFreeDefault) return gAppContext.load() == nullptr;
   // Digitizer 0's slot stays allocated until this callback has returned.
-  return gAppContext.load()->digitizers[0].grabStopEvent.isSet();
+  return gAppContext.load()->digitizerForTesting(0).grabStopEvent.isSet();
 }
 
 int32_t perform(const Act& act) {

@@ -30,7 +30,7 @@ struct Fallback {
 int32_t VT_CALL releaseWithoutAThread(int32_t, int32_t id, void* user) {
   auto& fallback = *static_cast<Fallback*>(user);
   if (!fallback.armed.exchange(false)) return 0;
-  DigitizerSlot& slot = gAppContext.load()->digitizers[id];
+  DigitizerSlot& slot = gAppContext.load()->digitizerForTesting(id);
   fallback.entered.set();
   EXPECT_TRUE(waitUntil([&] { return slot.grabStopEvent.isSet(); }));
   platform::failNextCreationsForTesting(platform::ResourceKind::Thread, 1);
@@ -97,7 +97,7 @@ int32_t VT_CALL freeTheOther(int32_t, int32_t, void* user) {
 int32_t VT_CALL releaseOnceFreed(int32_t, int32_t id, void* user) {
   auto& late = *static_cast<HandedLate*>(user);
   if (late.otherEntered.isSet()) return 0;
-  DigitizerSlot& slot = gAppContext.load()->digitizers[id];
+  DigitizerSlot& slot = gAppContext.load()->digitizerForTesting(id);
   late.otherEntered.set();
   // The free of digitizer 0's callback has stopped this grab and waits for
   // its pass.

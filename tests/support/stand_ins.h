@@ -42,7 +42,7 @@ class StandInTest : public ::testing::Test {
   static void destroyContext() { IMappFreeDefault(0, 0, 0, 0, 0); }
 
   static AppContext& context() { return *gAppContext.load(); }
-  static DigitizerSlot& digitizer(int32_t id) { return context().digitizers[id]; }
+  static DigitizerSlot& digitizer(int32_t id) { return context().digitizerForTesting(id); }
 
   // Replaces the default camera with cameras of the given pixel formats.
   static void useCameras(const std::vector<std::string>& formats, int32_t width = 64, int32_t height = 48,

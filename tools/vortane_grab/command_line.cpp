@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 
 #include "tool_error.h"
 
@@ -63,11 +64,19 @@ void parseShort(std::span<const Option> options, std::span<char* const> args, si
 
 }  // namespace
 
+void ParsedOptions::requireInTable(std::string_view longName) const {
+  if (findOption(table_, [&](const Option& o) { return o.longName == longName; }) == nullptr) {
+    throw std::logic_error("no option --" + std::string(longName) + " in the command's option table");
+  }
+}
+
 bool ParsedOptions::has(std::string_view longName) const {
+  requireInTable(longName);
   return std::any_of(given_.begin(), given_.end(), [&](const auto& entry) { return entry.first == longName; });
 }
 
 std::string_view ParsedOptions::value(std::string_view longName) const {
+  requireInTable(longName);
   const auto found =
       std::find_if(given_.rbegin(), given_.rend(), [&](const auto& entry) { return entry.first == longName; });
   return found == given_.rend() ? std::string_view() : found->second;
@@ -79,7 +88,7 @@ void ParsedOptions::addOperand(std::string_view operand, size_t maxOperands) {
 }
 
 ParsedOptions parseOptions(std::span<const Option> options, std::span<char* const> args, size_t maxOperands) {
-  ParsedOptions parsed;
+  ParsedOptions parsed(options);
   size_t next = 0;
   while (next < args.size()) {
     const std::string_view argument = args[next++];

@@ -19,8 +19,13 @@ struct Option {
   std::string_view help;
 };
 
+// The options given, parsed against a table. Asking for a name that is not
+// in the table throws std::logic_error: a misspelt name would otherwise read
+// as an option not given.
 class ParsedOptions {
  public:
+  explicit ParsedOptions(std::span<const Option> table) : table_(table) {}
+
   bool has(std::string_view longName) const;
   // The value given last for an option that has(); empty for a flag.
   std::string_view value(std::string_view longName) const;
@@ -33,6 +38,10 @@ class ParsedOptions {
   void addOperand(std::string_view operand, size_t maxOperands);
 
  private:
+  // Throws std::logic_error for a name that is not in the table.
+  void requireInTable(std::string_view longName) const;
+
+  std::span<const Option> table_;
   std::vector<std::pair<std::string_view, std::string_view>> given_;  // views into the table and argv
   std::vector<std::string_view> operands_;                            // views into argv
 };

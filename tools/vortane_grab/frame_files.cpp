@@ -103,7 +103,7 @@ bool FrameFiles::saveRaw(const ImageBuffer& buffer, const std::vector<uint8_t>& 
         "  \"bitsPerSample\": %d,\n  \"bands\": %d,\n  \"byteOrder\": \"little-endian\",\n  \"bytes\": %lld,\n"
         "  \"frame\": %d\n}\n",
         buffer.width(), buffer.height(), std::string(kind.name).c_str(), std::string(kind.pixelFormat).c_str(),
-        kind.bits, kind.bands, static_cast<long long>(pixels.size()), number);
+        kind.bits(), kind.bands(), static_cast<long long>(pixels.size()), number);
     return write(withSuffix(file, ".json"), sidecar, static_cast<size_t>(length));
   } catch (...) {
     failed_.store(true);
@@ -125,7 +125,7 @@ void FrameFiles::save(const ImageBuffer& buffer, int32_t number) noexcept {
     } else {
       const ImageKind& kind = buffer.kind();
       const std::vector<uint8_t> png =
-          encodePng({buffer.width(), buffer.height(), kind.bits, kind.bands, pixels, kind.significantBits});
+          encodePng({buffer.width(), buffer.height(), kind.bits(), kind.bands(), pixels, kind.significantBits()});
       saved = write(path(number), png.data(), png.size());
     }
     if (!saved) return;

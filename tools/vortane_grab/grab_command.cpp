@@ -32,7 +32,7 @@ struct Processing {
 
 Processing processingOf(const GrabSettings& settings, const GrabSession& session) {
   Processing processing;
-  const bool transformed = session.kind->transformed;
+  const bool transformed = session.kind->transformed();
   const bool sharpened = transformed && session.width > 4 && session.height > 4;
   const auto step = [&](bool asked, const std::string& name, bool applied) {
     if (!asked) return;

@@ -3,20 +3,28 @@
 // holds one frame.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
+#include "imaging/image_kind.h"
+
 namespace vortane_grab {
 
+// The library's facts of a kind (its samples, bands, range and buffer) come
+// from its kind table, beside the names the tool shows.
 struct ImageKind {
-  int32_t code;                  // VT_IMAGE_*
   std::string_view name;         // "Mono16"
   std::string_view pixelFormat;  // the camera's pixel format: "Mono10"
-  int32_t bits;                  // per sample
-  int32_t significantBits;       // of those, the camera's
-  int32_t bands;
-  bool colourBuffer;             // allocated as a colour buffer
-  bool transformed;              // the library mirrors and sharpens frames of this kind
+  const vortane::ImageKindFacts& facts;
+
+  int32_t code() const { return facts.kind; }             // VT_IMAGE_*
+  int32_t bits() const { return facts.sampleBits; }       // per sample
+  // of those, the camera's: as many as the largest sample needs
+  int32_t significantBits() const { return std::bit_width(static_cast<uint32_t>(facts.sampleMaximum)); }
+  int32_t bands() const { return facts.bands; }
+  bool colourBuffer() const { return facts.colourBuffer; }  // allocated as a colour buffer
+  bool transformed() const { return facts.spatialSteps; }   // the library mirrors and sharpens frames of this kind
 };
 
 // The row of `code`; nullptr for a code the tool does not know.

@@ -9,11 +9,6 @@ namespace {
 
 using imaging_abi::kDefault;
 
-// The range a 16-bit buffer shows, as the library sets it on its own
-// buffers of that kind: samples of 0 to 1023 from a 10-bit camera.
-constexpr double kMono16Offset = 0.0;
-constexpr double kMono16Maximum = 1024.0;
-
 }  // namespace
 
 ImagingSystem::ImagingSystem() {
@@ -33,27 +28,29 @@ ImagingSystem::~ImagingSystem() {
 
 ImageBuffer::ImageBuffer(int32_t systemId, const ImageKind& kind, int32_t width, int32_t height)
     : kind_(kind), width_(width), height_(height) {
-  if (kind.colourBuffer) {
-    const int64_t attribute = kind.bands == 3 ? imaging_abi::kAttributeColorImage : imaging_abi::kAttributeImage;
-    ImgAllocBufferColor(systemId, kind.bands, width, height, kind.bits, attribute, &id_);
+  if (kind.colourBuffer()) {
+    const int64_t attribute = kind.bands() == 3 ? imaging_abi::kAttributeColorImage : imaging_abi::kAttributeImage;
+    ImgAllocBufferColor(systemId, kind.bands(), width, height, kind.bits(), attribute, &id_);
   } else {
-    ImgAllocBuffer2d(systemId, width, height, kind.bits, imaging_abi::kAttributeImage, &id_);
+    ImgAllocBuffer2d(systemId, width, height, kind.bits(), imaging_abi::kAttributeImage, &id_);
   }
   if (id_ == 0) {
     throw ToolError(kExitFailure, "the imaging library cannot allocate a " + std::to_string(width) + " x " +
                                       std::to_string(height) + " " + std::string(kind.name) + " buffer");
   }
-  if (kind.bits == 16) {
-    ImgSetBufferSetting(id_, imaging_abi::kSettingOffset, kMono16Offset);
-    ImgSetBufferSetting(id_, imaging_abi::kSettingMaximum, kMono16Maximum);
+  // The range a 16-bit buffer shows, as the library sets it on its own
+  // buffers of that kind: from 0 to one past the largest sample.
+  if (kind.bits() == 16) {
+    ImgSetBufferSetting(id_, imaging_abi::kSettingOffset, 0.0);
+    ImgSetBufferSetting(id_, imaging_abi::kSettingMaximum, vortane::sampleRangeEnd(kind.facts));
   }
 }
 
 ImageBuffer::~ImageBuffer() { ImgFreeBuffer(id_); }
 
 size_t ImageBuffer::bytes() const {
-  return static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(kind_.bands) *
-         static_cast<size_t>(kind_.bits / 8);
+  return static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(kind_.bands()) *
+         static_cast<size_t>(kind_.bits() / 8);
 }
 
 bool ImageBuffer::canReadBack() { return standInExports().readPixels != nullptr; }

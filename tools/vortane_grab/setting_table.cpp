@@ -1,10 +1,13 @@
 #include "setting_table.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "tool_error.h"
+#include "trigger_sources.h"
 #include "vortane/vortane.h"
 
 namespace vortane_grab {
@@ -17,9 +20,12 @@ using enum SettingPlace;
 constexpr ValueName kOnOff[] = {{"on", VT_ON}, {"off", VT_OFF}};
 constexpr ValueName kMirror[] = {{"on", VT_MIRROR_ON}, {"off", 0}, {"default", VT_DEFAULT}};
 constexpr ValueName kGrabModes[] = {{"request-each", 1}, {"rearm", 2}};
-constexpr ValueName kTriggerSources[] = {
-    {"line1", VT_VALUE_TRIGGER_LINE1}, {"software", VT_VALUE_TRIGGER_SOFTWARE},
-    {"transfer-end", VT_VALUE_TRIGGER_TRANSFER_END}};
+// The trigger sources by the names the command line uses for them.
+constexpr auto kTriggerSourceNames = [] {
+  std::array<ValueName, std::size(kTriggerSources)> names{};
+  for (size_t i = 0; i < names.size(); ++i) names[i] = {kTriggerSources[i].optionName, kTriggerSources[i].code};
+  return names;
+}();
 constexpr ValueName kEdgesAndLevels[] = {{"rising-edge", VT_VALUE_RISING_EDGE},
                                          {"falling-edge", VT_VALUE_FALLING_EDGE},
                                          {"level-low", VT_VALUE_LEVEL_LOW},
@@ -70,7 +76,7 @@ constexpr Setting kSettings[] = {
      "grab time-out in milliseconds"},
     {"trigger-mode", VT_CTL_TRIGGER_MODE, ControlAndInquire, Number, Digitizer, kOnOff, false,
      "the camera's trigger; inquired as last set through the digitizer"},
-    {"trigger-source", VT_CTL_TRIGGER_SOURCE, ControlAndInquire, Number, Camera, kTriggerSources, false, "what triggers"},
+    {"trigger-source", VT_CTL_TRIGGER_SOURCE, ControlAndInquire, Number, Camera, kTriggerSourceNames, false, "what triggers"},
     {"trigger-condition", VT_CTL_TRIGGER_CONDITION, ControlAndInquire, Number, Camera, kEdgesAndLevels, false,
      "the edge or level of the trigger line"},
     {"trigger-pacing", VT_CTL_TRIGGER_PACING, ControlAndInquire, Number, Digitizer, kOnOff, false,

@@ -1,4 +1,4 @@
-#include "imaging/row_band_pool.h"
+#include "grab/row_band_pool.h"
 
 #include <algorithm>
 #include <new>
@@ -60,7 +60,7 @@ RowBandPool::~RowBandPool() {
   workAvailable_.set();
   for (int32_t i = 0; i < workerCount_; ++i) {
     // A worker ends within its band and one idle wait.
-    while (!workers_[i].hasEnded()) platform::sleepMs(1);
+    (void)workers_[i].join(platform::kInfinite);
   }
 }
 
