@@ -8,7 +8,8 @@
 # run in SOURCE_DIR. Figures with a decimal point (times, rates), the
 # folder of a Windows path and the frame counts of the stream statistics
 # (which depend on the moment a free-running camera is read) are compared
-# as placeholders; progress lines are left out.
+# as placeholders, with the noun after them in the plural; progress lines
+# are left out.
 set -uo pipefail
 doc=$1
 source_dir=$2
@@ -17,7 +18,8 @@ runner=("$@")  # the emulator, if any, and the tool
 
 normalise() {
   sed -E -e 's/[0-9]+\.[0-9]+/#.#/g' -e 's/[A-Z]:\\[^ )]*\\/DIR\\/g' \
-    -e '/from the camera:|filled by the camera|did not keep up|"(frames(Delivered|Taken)|dropped[A-Za-z]+|produced|filled|notSent)": / s/[0-9]+/#/g'
+    -e '/from the camera:|filled by the camera|did not keep up|"(frames(Delivered|Taken)|dropped[A-Za-z]+|produced|filled|notSent)": / s/[0-9]+/#/g' \
+    -e 's/# (frame|buffer)s?( |,|$)/# \1s\2/g'
 }
 
 failures=0
