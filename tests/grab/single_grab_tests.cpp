@@ -406,7 +406,10 @@ TEST_F(SingleGrab, AReleaseEndsAGrabWaitingOnAnotherThread) {
     ASSERT_EQ(IMdigAlloc(system_, 0, 0, 0, &id), 0);
     const int32_t buffer = allocateGrabBuffer(system_, VT_IMAGE_MONO8, kWidth, kHeight);
     ASSERT_EQ(IMdigControl(id, VT_CTL_GRAB_TIMEOUT, 20000), 0);
-    ASSERT_EQ(TsimStopFrames(0), 0);
+    // A line trigger without pulses: no frame comes, not even one that the
+    // stream had filled before.
+    ASSERT_EQ(IMdigControl(id, VT_CTL_TRIGGER_SOURCE, VT_VALUE_TRIGGER_LINE1), 0);
+    ASSERT_EQ(IMdigControl(id, VT_CTL_TRIGGER_MODE, VT_ON), 0);
     const CameraSlot& camera = *context().cameraManagerForTesting()->slot(digitizer(id).cameraIndex);
     std::atomic<int32_t> grabbed{1};
     std::thread grabber([&] { grabbed = IMdigGrab(id, buffer); });
