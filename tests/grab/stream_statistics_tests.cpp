@@ -168,8 +168,15 @@ TEST_F(StreamStatistics, AContinuousGrabTakesAFrameForEachPut) {
 // are counted; the stream itself goes on.
 TEST_F(StreamStatistics, GrabsOfAStoppedCameraCountTheirTimeOuts) {
   allocate(200.0);
-  ASSERT_EQ(IMdigControl(0, VT_CTL_GRAB_TIMEOUT, 40), 0);
   TsimStopFrames(0);
+  // A frame the camera had sent before it stopped may still reach a grab:
+  // grab until one times out, then count from there.
+  ASSERT_EQ(IMdigControl(0, VT_CTL_GRAB_TIMEOUT, 500), 0);
+  int drained = 0;
+  while (drained < 10 && IMdigGrab(0, buffers_[0]) == 0) ++drained;
+  ASSERT_LT(drained, 10) << "the camera did not stop";
+  ASSERT_EQ(IMdigControl(0, VT_CTL_STAT_RESET, 0), 0);
+  ASSERT_EQ(IMdigControl(0, VT_CTL_GRAB_TIMEOUT, 40), 0);
   EXPECT_EQ(IMdigGrab(0, buffers_[0]), VT_STATUS_TIMEOUT);
   EXPECT_EQ(IMdigGrab(0, buffers_[0]), VT_STATUS_TIMEOUT);
   EXPECT_EQ(statistics(0).grabTimeouts, 2u);
