@@ -175,13 +175,13 @@ TEST_F(StreamStatistics, GrabsOfAStoppedCameraCountTheirTimeOuts) {
   int drained = 0;
   while (drained < 10 && IMdigGrab(0, buffers_[0]) == 0) ++drained;
   ASSERT_LT(drained, 10) << "the camera did not stop";
-  ASSERT_EQ(IMdigControl(0, VT_CTL_STAT_RESET, 0), 0);
+  EXPECT_EQ(statistics(0).grabTimeouts, 1u);
   ASSERT_EQ(IMdigControl(0, VT_CTL_GRAB_TIMEOUT, 40), 0);
   EXPECT_EQ(IMdigGrab(0, buffers_[0]), VT_STATUS_TIMEOUT);
   EXPECT_EQ(IMdigGrab(0, buffers_[0]), VT_STATUS_TIMEOUT);
-  EXPECT_EQ(statistics(0).grabTimeouts, 2u);
+  EXPECT_EQ(statistics(0).grabTimeouts, 3u);
   ASSERT_EQ(IMdigGrabContinuous(0, buffers_[0]), 0);
-  ASSERT_TRUE(waitUntil([] { return statistics(0).grabTimeouts >= 4; }));
+  ASSERT_TRUE(waitUntil([] { return statistics(0).grabTimeouts >= 5; }));
   ASSERT_EQ(IMdigHalt(0), 0);
   TsimResumeFrames(0);
   ASSERT_EQ(IMdigGrab(0, buffers_[0]), 0);
