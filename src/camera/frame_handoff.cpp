@@ -148,9 +148,7 @@ int32_t FrameHandoff::requestForTrigger(bool rearm, FrameRequestState* replaced)
   {
     // The lock is recursive: the state is read and replaced in one hold.
     platform::ScopedLock guard(lock_);
-    if (replaced != nullptr) {
-      *replaced = {pending_.load(), wanted_, ready_, frameEvent_.isSet(), requestArmed_, requestTime_};
-    }
+    if (replaced != nullptr) *replaced = stateLocked();
     request();
   }
   requestArmed_ = !rearm;
@@ -216,9 +214,13 @@ void FrameHandoff::resetCounters() noexcept {
   counters_ = StreamCounters{};
 }
 
+FrameRequestState FrameHandoff::stateLocked() const noexcept {
+  return {pending_.load(), wanted_, ready_, frameEvent_.isSet(), requestArmed_, requestTime_};
+}
+
 FrameRequestState FrameHandoff::stateForTesting() noexcept {
   platform::ScopedLock guard(lock_);
-  return {pending_.load(), wanted_, ready_, frameEvent_.isSet(), requestArmed_, requestTime_};
+  return stateLocked();
 }
 
 }  // namespace vortane

@@ -146,6 +146,8 @@ class FrameHandoff {
   // Whether the delivered frame's age since its request, taken without
   // sign, is at most maxFrameAgeMs_.
   bool isFreshEnough() noexcept;
+  // Under lock_: the request state as one value.
+  [[nodiscard]] FrameRequestState stateLocked() const noexcept;
 
   // Guards wanted_, ready_, requestTime_, minFrameDelayMs_,
   // ignoreFrameDelay_, counters_, the contents of frameBuffer_, and the set
